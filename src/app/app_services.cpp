@@ -1,0 +1,18 @@
+#include "app/app_services.h"
+
+#include "app/console_output.h"
+#include "serial/serial_port.h"
+
+Services Services::with_defaults() const
+{
+    Services s = *this;
+    if (!s.prompts)
+        s.prompts = std::make_shared<Prompts>();
+    if (!s.clock)
+        s.clock = local_now;
+    if (!s.ports)
+        s.ports = make_system_port_provider();
+    if (!s.print)
+        s.print = print_line_to_stdout;
+    return s;
+}

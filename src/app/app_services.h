@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/app_prompts.h"
+#include "app/local_time.h"
+
+#include <functional>
+#include <memory>
+
+class PortProvider;
+
+// The program's outside world, each member defaulting to the real thing; tests replace them.
+struct Services
+{
+    std::shared_ptr<Prompts> prompts;
+    std::function<LocalDateTime()> clock;
+    std::shared_ptr<PortProvider> ports;
+    std::function<void(const QString &)> print;
+
+    // Fills every member that is still empty with the real implementation.
+    Services with_defaults() const;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QApplication;
+class QIcon;
+class QWidget;
+
+// Steps of the entry point, each usable on its own in tests.
+void set_windows_app_id();                      // Windows only; its result is not examined
+std::optional<QString> apply_theme(QApplication &app); // the error text when it failed
+void center_window(QWidget *window);
+// Sets the platform's window icon; prints "Failed to set icon in main block: {error}" on failure.
+void set_main_window_icon(QWidget *window, const std::function<void(const QString &)> &print);
+
+// Loads an icon file; Qt accepts a missing or broken image without complaint, so the file is
+// checked first. Returns the error text on failure.
+std::optional<QString> load_icon_file(const QString &path, QIcon &icon);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+// One item handed from a reader worker to the GUI thread: a framed line, or (no packet) the
+// lost-connection marker. Each item names the connection that produced it.
+struct QueueItem
+{
+    std::uint64_t connection = 0;
+    std::optional<QByteArray> packet;
+
+    bool is_lost_marker() const { return !packet.has_value(); }
+};
+
+// Unbounded FIFO: one thread puts, another takes without ever waiting.
+class HandoffQueue
+{
+public:
+    void put(QueueItem item)
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(item));
+    }
+
+    bool empty() const
+    {
+        std::lock_guard lock(mutex_);
+        return items_.empty();
+    }
+
+    // Takes the front item; an empty queue is reported as nullopt.
+    std::optional<QueueItem> take()
+    {
+        std::lock_guard lock(mutex_);
+        if (items_.empty())
+            return std::nullopt;
+        QueueItem item = std::move(items_.front());
+        items_.pop_front();
+        return item;
+    }
+
+    std::size_t size() const
+    {
+        std::lock_guard lock(mutex_);
+        return items_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<QueueItem> items_;
+};

@@ -1,0 +1,238 @@
+#include "app/widget_choice_box.h"
+#include "app/widget_toggle_switch.h"
+#include "app/widget_tooltip.h"
+#include "support/app_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initial_state()
+    {
+        AppFixture f;
+        auto &a = f.app();
+        QCOMPARE(a.root->windowTitle(), QStringLiteral("Doduzud EV232 Erid Irider"));
+        QVERIFY(!a.serial_connection);
+        QVERIFY(!a.is_running.load());
+        QVERIFY(!a.worker_thread);
+        QVERIFY(a.data_queue.empty());
+        QVERIFY(a.data_cache.empty());
+        QVERIFY(a.debug_log_cache.isEmpty());
+        QVERIFY(!a.is_dirty);
+        QCOMPARE(a.records_received, 0);
+        QCOMPARE(a.baud_var.get(), QStringLiteral("9600"));
+        QCOMPARE(a.databits_var.get(), QStringLiteral("8"));
+        QCOMPARE(a.stopbits_var.get(), QStringLiteral("1"));
+        QCOMPARE(a.parity_var.get(), QStringLiteral("None"));
+        QCOMPARE(a.encoding_var.get(), QStringLiteral("ascii"));
+        QCOMPARE(a.file_format_var.get(), QStringLiteral("CSV"));
+        QVERIFY(a.auto_scroll_var.get());
+        QCOMPARE(a.config_file, f.settings_dir() + QStringLiteral("/config.json"));
+        QCOMPARE(a.time_format_options.size(), size_t(5));
+    }
+
+    void widgets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("state");
+        const int normal = int(ChoiceBox::State::Normal), readonly = int(ChoiceBox::State::ReadOnly);
+        QTest::newRow("com port") << "com_port_combo" << QStringList{} << "" << readonly;
+        QTest::newRow("baud") << "baud_rate_combo"
+                              << QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}
+                              << "9600" << normal;
+        QTest::newRow("data bits") << "databits_combo" << QStringList{"8", "7", "6", "5"} << "8" << readonly;
+        QTest::newRow("stop bits") << "stopbits_combo" << QStringList{"1", "1.5", "2"} << "1" << readonly;
+        QTest::newRow("parity") << "parity_combo" << QStringList{"None", "Even", "Odd", "Mark", "Space"} << "None" << readonly;
+        QTest::newRow("encoding") << "encoding_combo" << QStringList{"ascii", "utf-8", "gbk", "gb2312", "latin-1"} << "ascii" << readonly;
+        QTest::newRow("time format") << "time_format_combo"
+                                     << QStringList{"YYYY-MM-DD HH:MM:SS.ms (e.g., 2099-12-31 23:59:59.999)",
+                                                    "MM/DD/YYYY HH:MM:SS.ms (e.g., 12/31/2099 23:59:59.999)",
+                                                    "DD.MM.YYYY HH:MM:SS.ms (e.g., 31.12.2099 23:59:59.999)",
+                                                    "YYYY-MM-DD (Date Only) (e.g., 2099-12-31)",
+                                                    "HH:MM:SS.ms (Time Only) (e.g., 23:59:59.999)"}
+                                     << "YYYY-MM-DD HH:MM:SS.ms (e.g., 2099-12-31 23:59:59.999)" << readonly;
+        QTest::newRow("save mode") << "save_mode_combo" << QStringList{"Overwrite", "Append"} << "Overwrite" << readonly;
+        QTest::newRow("file format") << "file_format_combo" << QStringList{"CSV", "TXT"} << "CSV" << readonly;
+    }
+    void widgets()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, values);
+        QFETCH(QString, shown);
+        QFETCH(int, state);
+        AppFixture f;
+        auto &a = f.app();
+        const std::map<QString, ChoiceBox *> boxes{
+            {"com_port_combo", a.com_port_combo}, {"baud_rate_combo", a.baud_rate_combo},
+            {"databits_combo", a.databits_combo}, {"stopbits_combo", a.stopbits_combo},
+            {"parity_combo", a.parity_combo}, {"encoding_combo", a.encoding_combo},
+            {"time_format_combo", a.time_format_combo}, {"save_mode_combo", a.save_mode_combo},
+            {"file_format_combo", a.file_format_combo}};
+        ChoiceBox *box = boxes.at(name);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items, values);
+        QCOMPARE(box->shown_text(), shown);
+        QCOMPARE(int(box->state()), state);
+        QVERIFY(box->isEnabled());
+    }
+
+    void buttons_panes_and_status()
+    {
+        AppFixture f;
+        auto &a = f.app();
+        QCOMPARE(a.refresh_button->text(), QStringLiteral("\U0001F504 Refresh"));
+        QCOMPARE(a.connect_button->text(), QStringLiteral("\u25B6 Connect"));
+        QCOMPARE(a.disconnect_button->text(), QStringLiteral("\u25A0 Disconnect"));
+        QCOMPARE(a.clear_button->text(), QStringLiteral("\U0001F5D1\uFE0F Clear Data"));
+        QCOMPARE(a.save_button->text(), QStringLiteral("\U0001F4BE Save Data"));
+        QCOMPARE(a.browse_button->text(), QStringLiteral("\U0001F4C2 Browse..."));
+        QVERIFY(a.connect_button->isEnabled());
+        QVERIFY(!a.disconnect_button->isEnabled());
+        QVERIFY(a.refresh_button->isEnabled());
+        QVERIFY(a.clear_button->isEnabled());
+        QVERIFY(!a.save_button->isEnabled());
+        QVERIFY(a.browse_button->isEnabled());
+        QVERIFY(a.file_path_entry->text().isEmpty());
+        QCOMPARE(a.auto_scroll_check->text(), QStringLiteral("Auto-scroll"));
+        QVERIFY(a.auto_scroll_check->isChecked());
+
+        QCOMPARE(a.notebook->count(), 2);
+        QCOMPARE(a.notebook->tabText(0), QStringLiteral("Data Display"));
+        QCOMPARE(a.notebook->tabText(1), QStringLiteral("Debug Console"));
+        QCOMPARE(a.notebook->currentIndex(), 0);
+        for (QPlainTextEdit *pane : {a.data_display, a.debug_console}) {
+            QVERIFY(pane->toPlainText().isEmpty());
+            QVERIFY(pane->isReadOnly());
+            QVERIFY(pane->isEnabled());
+        }
+        QCOMPARE(a.data_display->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(a.debug_console->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(a.debug_console->palette().color(QPalette::Base), QColor("#2B2B2B"));
+        QCOMPARE(a.debug_console->palette().color(QPalette::Text), QColor("#A9B7C6"));
+        QCOMPARE(a.data_display->accessibleName(), QStringLiteral("Data Display"));
+        QCOMPARE(a.debug_console->accessibleName(), QStringLiteral("Debug Console"));
+        QCOMPARE(a.status_label->text(), QStringLiteral("Status: Disconnected"));
+        QVERIFY(a.maker_label->text().startsWith(QStringLiteral("\u00A9 ")));
+    }
+
+    void panes_refuse_typing()
+    {
+        AppFixture f;
+        f.root()->show();
+        for (QPlainTextEdit *pane : {f->data_display, f->debug_console}) {
+            pane->setFocus();
+            QTest::keyClicks(pane, QStringLiteral("typed"));
+            QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+            QVERIFY(pane->toPlainText().isEmpty());
+        }
+    }
+
+    void bound_variables_follow_both_ways()
+    {
+        AppFixture f;
+        auto &a = f.app();
+        a.parity_var.set(QStringLiteral("even")); // a text the list does not offer still shows
+        QCOMPARE(a.parity_combo->shown_text(), QStringLiteral("even"));
+        int writes = 0;
+        connect(&a.file_format_var, &BoundText::written, [&writes] { ++writes; });
+        emit a.file_format_combo->activated(0); // the user re-chooses the shown value
+        QCOMPARE(writes, 1);
+        emit a.file_format_combo->activated(1);
+        QCOMPARE(a.file_format_var.get(), QStringLiteral("TXT"));
+        QCOMPARE(a.file_format_combo->shown_text(), QStringLiteral("TXT"));
+        a.output_filepath.set(QStringLiteral("/tmp/x.csv"));
+        QCOMPARE(a.file_path_entry->text(), QStringLiteral("/tmp/x.csv"));
+        f.root()->show();
+        a.file_path_entry->setFocus();
+        QTest::keyClicks(a.file_path_entry, QStringLiteral("y"));
+        QCOMPARE(a.output_filepath.get(), QStringLiteral("/tmp/x.csvy"));
+        QTest::mouseClick(a.auto_scroll_check, Qt::LeftButton);
+        QVERIFY(!a.auto_scroll_var.get());
+        a.auto_scroll_var.set(true);
+        QVERIFY(a.auto_scroll_check->isChecked());
+        a.baud_rate_combo->setFocus();
+        a.baud_rate_combo->lineEdit()->selectAll();
+        QTest::keyClicks(a.baud_rate_combo, QStringLiteral("250000"));
+        QCOMPARE(a.baud_var.get(), QStringLiteral("250000"));
+    }
+
+    void update_status_carries_the_count()
+    {
+        AppFixture f;
+        f->records_received = 7;
+        f->update_status(QStringLiteral("Connected to COM3"), QStringLiteral("success"));
+        QCOMPARE(f->status_label->text(), QStringLiteral("Status: Connected to COM3 | Records: 7"));
+        f->update_status(QStringLiteral("odd %1 text"));
+        QCOMPARE(f->status_label->text(), QStringLiteral("Status: odd %1 text | Records: 7"));
+    }
+
+    void tooltip_shows_one_window_and_hides_it()
+    {
+        AppFixture f;
+        f.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.root()));
+        Tooltip *tip = f->maker_tooltip;
+        QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+        QApplication::sendEvent(f->maker_label, &enter);
+        QPointer<QLabel> first = tip->tooltip_window;
+        QVERIFY(first);
+        QCOMPARE(first->text(), tip->text);
+        QCOMPARE(first->pos(), f->maker_label->mapToGlobal(QPoint(0, 0)) + QPoint(25, 25));
+        QVERIFY(first->windowFlags() & Qt::FramelessWindowHint);
+        QApplication::sendEvent(f->maker_label, &enter); // no second window
+        QCOMPARE(tip->tooltip_window.data(), first.data());
+        QApplication::sendEvent(f->maker_label, &leave);
+        QVERIFY(first.isNull());
+        QVERIFY(!tip->tooltip_window);
+        QApplication::sendEvent(f->maker_label, &enter);
+        QVERIFY(tip->tooltip_window);
+        QVERIFY(tip->tooltip_window.data() != nullptr);
+
+        Tooltip empty(f->status_label, QString());
+        empty.show_tooltip();
+        QVERIFY(!empty.tooltip_window);
+    }
+
+    void settings_folder_created_or_reused()
+    {
+        {
+            AppFixture::Options options;
+            options.show_welcome = true; // no settings file written beforehand
+            AppFixture f(options);
+            QVERIFY(QFileInfo(f.settings_dir()).isDir());
+        }
+        AppFixture::Options options;
+        options.config_json = "{\n    \"show_welcome\": false\n}";
+        AppFixture f(options);
+        QFile marker(f.settings_dir() + QStringLiteral("/keep.txt"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write("untouched");
+        marker.close();
+        auto *second_root = new QMainWindow;
+        Services services;
+        services.prompts = f.prompts;
+        services.print = [](const QString &) {};
+        new SerialDataLoggerApp(second_root, services);
+        QFile again(f.settings_dir() + QStringLiteral("/keep.txt"));
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), QByteArray("untouched"));
+        delete second_root;
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

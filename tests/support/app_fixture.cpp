@@ -1,0 +1,36 @@
+#include "support/app_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+AppFixture::AppFixture() : AppFixture(Options{}) {}
+
+AppFixture::AppFixture(const Options &options)
+{
+    old_home_ = qgetenv("HOME");
+    qputenv("HOME", home_.path().toUtf8());
+    if (!options.config_json.isEmpty() || !options.show_welcome) {
+        QDir().mkpath(settings_dir());
+        QFile file(settings_dir() + QStringLiteral("/config.json"));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(options.config_json.isEmpty() ? QByteArray("{\n    \"show_welcome\": false\n}")
+                                                     : options.config_json);
+        }
+    }
+    root_ = new QMainWindow;
+    root_->resize(1000, 700);
+    Services services;
+    services.prompts = prompts;
+    services.clock = [this] { return now; };
+    services.print = [this](const QString &line) { printed << line; };
+    services.ports = options.ports;
+    app_ = new SerialDataLoggerApp(root_, services);
+}
+
+AppFixture::~AppFixture()
+{
+    if (app_ && app_->is_running.load())
+        app_->disconnect_serial();
+    delete root_.data();
+    qputenv("HOME", old_home_);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/serial_data_logger_app.h"
+#include "support/fake_prompts.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A home folder of its own, a main window and the application object with scripted prompts,
+// a fixed clock and captured console output.
+class AppFixture
+{
+public:
+    struct Options
+    {
+        bool show_welcome = false; // false: a settings file that turns the welcome window off
+        QByteArray config_json;     // written as config.json when not empty
+        std::shared_ptr<PortProvider> ports;
+    };
+
+    AppFixture();
+    explicit AppFixture(const Options &options);
+    ~AppFixture();
+
+    SerialDataLoggerApp &app() { return *app_; }
+    SerialDataLoggerApp *operator->() { return app_.data(); }
+    QMainWindow *root() { return root_.data(); }
+    bool window_destroyed() const { return root_.isNull(); }
+    QString home() const { return home_.path(); }
+    QString settings_dir() const { return home_.path() + QStringLiteral("/.DuzirazOzuvAzirav"); }
+
+    std::shared_ptr<FakePrompts> prompts = std::make_shared<FakePrompts>();
+    LocalDateTime now{2025, 8, 15, 10, 30, 0, 123456};
+    QStringList printed;
+
+private:
+    QTemporaryDir home_;
+    QByteArray old_home_;
+    QPointer<QMainWindow> root_;
+    QPointer<SerialDataLoggerApp> app_;
+};

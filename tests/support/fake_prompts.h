@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/app_prompts.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+// Records every box and dialog the program asks for and answers from a plan.
+class FakePrompts : public Prompts
+{
+public:
+    struct Shown
+    {
+        QString kind; // "error", "warning", "info", "ok_cancel", "yes_no_cancel"
+        QString title;
+        QString text;
+    };
+
+    QList<Shown> shown;
+    std::deque<bool> ok_cancel_answers;            // default when empty: OK
+    std::deque<YesNoCancel> yes_no_cancel_answers; // default when empty: Cancel
+    std::deque<QString> save_file_answers;         // default when empty: cancelled ("")
+    QList<SaveDialogRequest> save_requests;
+    QList<QUrl> opened_urls;
+    std::optional<QString> open_url_error;
+    QStringList clipboard_writes;
+    // Called while a secondary window is open, inside its nested wait; the window is closed
+    // afterwards unless the callback closed it already. Null: closed at once.
+    std::function<void(QDialog &)> on_dialog;
+    QStringList dialog_titles;
+    // Runs inside any message box, to see what the window showed at that moment.
+    std::function<void(const Shown &)> on_box;
+
+    void show_error(QWidget *, const QString &title, const QString &text) override;
+    void show_warning(QWidget *, const QString &title, const QString &text) override;
+    void show_info(QWidget *, const QString &title, const QString &text) override;
+    bool ask_ok_cancel(QWidget *, const QString &title, const QString &text) override;
+    YesNoCancel ask_yes_no_cancel(QWidget *, const QString &title, const QString &text) override;
+    QString ask_save_file(QWidget *, const SaveDialogRequest &request) override;
+    std::optional<QString> open_url(const QUrl &url) override;
+    void set_clipboard_text(const QString &text) override;
+    int exec_dialog(QDialog &dialog) override;
+
+    QStringList titles() const;
+
+private:
+    void record(const QString &kind, const QString &title, const QString &text);
+};

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Renders resources/Ardvane.svg into Ardvane.png (256 px) and a multi-size Ardvane.ico.
+# Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
+set -euo pipefail
+cd "$(dirname "$0")/../resources"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+for size in 16 24 32 48 64 128 256; do
+  rsvg-convert -w "$size" -h "$size" Ardvane.svg -o "$tmp/icon-$size.png"
+done
+cp "$tmp/icon-256.png" Ardvane.png
+convert "$tmp"/icon-{16,24,32,48,64,128,256}.png Ardvane.ico
+echo "rendered Ardvane.png and Ardvane.ico"
