@@ -6,5 +6,3 @@ void SerialDataLoggerApp::_save_debug_log(const QString &) {}
 void SerialDataLoggerApp::save_data_to_file() {}
 void SerialDataLoggerApp::select_output_file() {}
 void SerialDataLoggerApp::_on_format_change() {}
-void SerialDataLoggerApp::_update_save_button_state() {}
-void SerialDataLoggerApp::_on_tab_change(int) {}
