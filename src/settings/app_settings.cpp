@@ -28,7 +28,8 @@ void SerialDataLoggerApp::_load_config()
     config_data = load.object;
 
     // Every value is applied as stored; what an unusual one leads to is settled where it is used.
-    const StoredSettings s = settings_from_object(config_data, start_up_settings(time_format_options));
+    const StoredSettings s =
+        settings_from_object(config_data, start_up_settings(time_format_options));
     port_var.set(s.port);
     baud_var.set(s.baud_rate);
     encoding_var.set(s.encoding);
@@ -66,5 +67,6 @@ void SerialDataLoggerApp::_save_config()
     config_data = settings_to_object(s);
 
     if (const auto error = save_settings_file(config_file, write_settings_json(s)))
-        services().print(QStringLiteral("Warning: Could not save config file. Error: %1").arg(*error));
+        services().print(
+            QStringLiteral("Warning: Could not save config file. Error: %1").arg(*error));
 }

@@ -14,13 +14,27 @@ void append_escaped(QByteArray &out, const QString &text)
     for (const QChar ch : text) {
         const char16_t unit = ch.unicode();
         switch (unit) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\t': out += "\\t"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\b': out += "\\b"; break;
-        case u'\f': out += "\\f"; break;
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\b':
+            out += "\\b";
+            break;
+        case u'\f':
+            out += "\\f";
+            break;
         default:
             if (unit < 0x20 || unit >= 0x7F) {
                 out += "\\u";
@@ -104,7 +118,8 @@ SettingsParse parse_settings_json(const QByteArray &bytes)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        return {std::nullopt, QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)};
+        return {std::nullopt,
+                QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)};
     if (!document.isObject())
         return {std::nullopt, QStringLiteral("the settings are not a JSON object")};
     return {document.object(), QString()};

@@ -145,16 +145,16 @@ private slots:
         // port, baud, encoding, data bits, stop bits, parity, time format, save mode, path,
         // auto-scroll, file format: as the controls show them after the load
         QTest::addColumn<QStringList>("shown");
-        const QStringList defaults{"",     "9600", "ascii", "8",  "1",  "None",
-                                   FIRST_TIME_LABEL, "Overwrite", "", "true", "CSV"};
+        const QStringList defaults{"",     "9600",           "ascii",     "8", "1",
+                                   "None", FIRST_TIME_LABEL, "Overwrite", "",  "true",
+                                   "CSV"};
 
         QTest::newRow("no file") << false << QByteArray() << false << defaults;
         QStringList partial = defaults;
         partial[1] = "19200";
         partial[8] = "/data/run.csv";
         QTest::newRow("partial file")
-            << true
-            << QByteArray("{\"baud_rate\": \"19200\", \"output_path\": \"/data/run.csv\"}")
+            << true << QByteArray("{\"baud_rate\": \"19200\", \"output_path\": \"/data/run.csv\"}")
             << false << partial;
         QTest::newRow("odd values shown as stored, gone port, mismatched extension")
             << true
@@ -165,13 +165,12 @@ private slots:
                           "\"auto_scroll\": false, \"file_format\": \"TXT\", "
                           "\"show_welcome\": false}")
             << false
-            << QStringList{"/dev/ttyGONE", "abc", "utf-16", "9", "3", "even",
+            << QStringList{"/dev/ttyGONE",  "abc",       "utf-16",        "9",     "3",  "even",
                            "no such label", "Sometimes", "/data/run.csv", "false", "TXT"};
         QStringList escaped = defaults;
         escaped[8] = QStringLiteral("/home/m\u00fcller/\U0001F600.csv");
         QTest::newRow("escaped non-ASCII path")
-            << true
-            << QByteArray("{\"output_path\": \"/home/m\\u00fcller/\\ud83d\\ude00.csv\"}")
+            << true << QByteArray("{\"output_path\": \"/home/m\\u00fcller/\\ud83d\\ude00.csv\"}")
             << false << escaped;
         QTest::newRow("members of the wrong type take defaults")
             << true
@@ -215,8 +214,7 @@ private slots:
         QCOMPARE(s->file_format_var.get(), shown[10]);
         if (load_fails) {
             QCOMPARE(s.printed.size(), 1);
-            QVERIFY2(s.printed[0].startsWith("Could not load config: ")
-                         && s.printed[0].size() > 23,
+            QVERIFY2(s.printed[0].startsWith("Could not load config: ") && s.printed[0].size() > 23,
                      qPrintable(s.printed[0]));
             QVERIFY(s->config_data.isEmpty());
         } else {
@@ -394,8 +392,8 @@ private slots:
         QCOMPARE(read_all(config_path(f)), FIXTURE_CONFIG);
         QCOMPARE(QDir(f.settings_dir()).entryList(QDir::Files), QStringList{"config.json"});
         QCOMPARE(f.printed.size(), 1);
-        QVERIFY2(f.printed[0].startsWith("Warning: Could not save config file. Error: ")
-                     && f.printed[0].size() > 45,
+        QVERIFY2(f.printed[0].startsWith("Warning: Could not save config file. Error: ") &&
+                     f.printed[0].size() > 45,
                  qPrintable(f.printed[0]));
     }
 

@@ -93,22 +93,23 @@ private slots:
                                           "    \"show_welcome\": false\n"
                                           "}");
         QTest::newRow("CR LF") << QByteArray("\r\n")
-                               << QByteArray("{\r\n"
-                                             "    \"port\": \"/dev/ttyUSB0\",\r\n"
-                                             "    \"baud_rate\": \"115200\",\r\n"
-                                             "    \"encoding\": \"utf-8\",\r\n"
-                                             "    \"databits\": \"7\",\r\n"
-                                             "    \"stopbits\": \"1.5\",\r\n"
-                                             "    \"parity\": \"Even\",\r\n"
-                                             "    \"time_format\": \"HH:MM:SS.ms (Time Only) (e.g., "
-                                             "23:59:59.999)\",\r\n"
-                                             "    \"save_mode\": \"Append\",\r\n"
-                                             "    \"output_path\": \"C:\\\\Logs/M\\u00fcller "
-                                             "\\\"A\\\".csv\",\r\n"
-                                             "    \"auto_scroll\": false,\r\n"
-                                             "    \"file_format\": \"TXT\",\r\n"
-                                             "    \"show_welcome\": false\r\n"
-                                             "}");
+                               << QByteArray(
+                                      "{\r\n"
+                                      "    \"port\": \"/dev/ttyUSB0\",\r\n"
+                                      "    \"baud_rate\": \"115200\",\r\n"
+                                      "    \"encoding\": \"utf-8\",\r\n"
+                                      "    \"databits\": \"7\",\r\n"
+                                      "    \"stopbits\": \"1.5\",\r\n"
+                                      "    \"parity\": \"Even\",\r\n"
+                                      "    \"time_format\": \"HH:MM:SS.ms (Time Only) (e.g., "
+                                      "23:59:59.999)\",\r\n"
+                                      "    \"save_mode\": \"Append\",\r\n"
+                                      "    \"output_path\": \"C:\\\\Logs/M\\u00fcller "
+                                      "\\\"A\\\".csv\",\r\n"
+                                      "    \"auto_scroll\": false,\r\n"
+                                      "    \"file_format\": \"TXT\",\r\n"
+                                      "    \"show_welcome\": false\r\n"
+                                      "}");
     }
     void writes_the_exact_layout()
     {
@@ -138,18 +139,19 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("written");
-        QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c") << QByteArray("\"a\\\"b\\\\c\"");
+        QTest::newRow("quote and backslash")
+            << QStringLiteral("a\"b\\c") << QByteArray("\"a\\\"b\\\\c\"");
         QTest::newRow("slash unchanged") << QStringLiteral("/x/y") << QByteArray("\"/x/y\"");
         QTest::newRow("short escapes")
             << QStringLiteral("\t\n\r\b\f") << QByteArray("\"\\t\\n\\r\\b\\f\"");
-        QTest::newRow("other control characters")
-            << QString(QChar(0)) + QChar(0x01) + QChar(0x1F) << QByteArray("\"\\u0000\\u0001\\u001f\"");
+        QTest::newRow("other control characters") << QString(QChar(0)) + QChar(0x01) + QChar(0x1F)
+                                                  << QByteArray("\"\\u0000\\u0001\\u001f\"");
         QTest::newRow("space and tilde unchanged") << QStringLiteral(" ~") << QByteArray("\" ~\"");
         QTest::newRow("delete") << QString(QChar(0x7F)) << QByteArray("\"\\u007f\"");
-        QTest::newRow("latin-1 in lower-case hex") << QStringLiteral("\u00fc\u00DF")
-                                                   << QByteArray("\"\\u00fc\\u00df\"");
-        QTest::newRow("beyond latin-1") << QStringLiteral("\u20AC\uABCD")
-                                        << QByteArray("\"\\u20ac\\uabcd\"");
+        QTest::newRow("latin-1 in lower-case hex")
+            << QStringLiteral("\u00fc\u00DF") << QByteArray("\"\\u00fc\\u00df\"");
+        QTest::newRow("beyond latin-1")
+            << QStringLiteral("\u20AC\uABCD") << QByteArray("\"\\u20ac\\uabcd\"");
         QTest::newRow("above U+FFFF as a surrogate pair")
             << QStringLiteral("\U0001F600") << QByteArray("\"\\ud83d\\ude00\"");
     }
@@ -208,13 +210,16 @@ private slots:
         QTest::addColumn<bool>("show_welcome");
         QTest::newRow("number for a text")
             << QByteArray("{\"baud_rate\": 19200}") << "9600" << true << true;
-        QTest::newRow("null for a text") << QByteArray("{\"baud_rate\": null}") << "9600" << true << true;
+        QTest::newRow("null for a text")
+            << QByteArray("{\"baud_rate\": null}") << "9600" << true << true;
         QTest::newRow("text for a flag")
-            << QByteArray("{\"auto_scroll\": \"no\", \"show_welcome\": \"no\"}") << "9600" << true << true;
+            << QByteArray("{\"auto_scroll\": \"no\", \"show_welcome\": \"no\"}") << "9600" << true
+            << true;
         QTest::newRow("number for a flag")
             << QByteArray("{\"auto_scroll\": 0, \"show_welcome\": 0}") << "9600" << true << true;
         QTest::newRow("proper types kept")
-            << QByteArray("{\"baud_rate\": \"250000\", \"auto_scroll\": false, \"show_welcome\": false}")
+            << QByteArray(
+                   "{\"baud_rate\": \"250000\", \"auto_scroll\": false, \"show_welcome\": false}")
             << "250000" << false << false;
     }
     void members_of_the_wrong_type_count_as_missing()
