@@ -125,6 +125,8 @@ public:
     void _save_config();
     void on_closing();
     void _perform_shutdown();
+    // Whether the reader worker of the latest connection still runs.
+    bool _worker_alive() const;
 
     // ---- dialogs/: menu bar, information windows, welcome window ----
     void create_menu();
