@@ -1,6 +1,9 @@
 #include "export/export_encoders.h"
 
-#include <QString>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstring>
 
 std::optional<MeasurementFormat> measurement_format_from_text(QStringView text)
 {
@@ -34,95 +37,142 @@ qsizetype code_point_count(QStringView text)
 
 namespace {
 
-// The common CSV dialect: enclose only fields holding a separator, a quote or a line break.
-void append_csv_field(QString &out, QStringView field)
+// Encodes straight into one growing buffer: a million records must not mean millions of
+// temporary strings.
+class Utf8Buffer
 {
-    const bool enclose = field.contains(u',') || field.contains(u'"') || field.contains(u'\r') ||
-                         field.contains(u'\n');
+public:
+    explicit Utf8Buffer(qsizetype expected) { bytes_.resize(std::max<qsizetype>(expected, 64)); }
+
+    void append(QStringView text)
+    {
+        char *out = room(encoder_.requiredSpace(text.size()));
+        used_ = encoder_.appendToBuffer(out, text) - bytes_.data();
+    }
+    void append_ascii(const char *text, qsizetype size)
+    {
+        std::memcpy(room(size), text, size_t(size));
+        used_ += size;
+    }
+    template <qsizetype N> void append_ascii(const char (&text)[N]) { append_ascii(text, N - 1); }
+    void append_repeated(char c, qsizetype count)
+    {
+        if (count <= 0)
+            return;
+        std::memset(room(count), c, size_t(count));
+        used_ += count;
+    }
+    QByteArray take() &&
+    {
+        bytes_.truncate(used_);
+        return std::move(bytes_);
+    }
+
+private:
+    char *room(qsizetype needed)
+    {
+        if (used_ + needed > bytes_.size())
+            bytes_.resize(std::max(bytes_.size() * 2, used_ + needed));
+        return bytes_.data() + used_;
+    }
+
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QByteArray bytes_;
+    qsizetype used_ = 0;
+};
+
+// Inside an enclosed CSV field every double quote is written twice.
+void append_quotes_doubled(Utf8Buffer &out, QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', start)) {
+        out.append(text.sliced(start, quote + 1 - start));
+        out.append_ascii("\"");
+        start = quote + 1;
+    }
+    out.append(text.sliced(start));
+}
+
+// The common CSV dialect: enclose only a field holding a separator, a quote or a line break.
+void append_csv_field(Utf8Buffer &out, QStringView field)
+{
+    const bool enclose = std::any_of(field.begin(), field.end(), [](QChar c) {
+        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+    });
     if (!enclose) {
-        out += field;
+        out.append(field);
         return;
     }
-    out += u'"';
-    for (const QChar c : field) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
+    out.append_ascii("\"");
+    append_quotes_doubled(out, field);
+    out.append_ascii("\"");
 }
 
-void append_spaces(QString &out, qsizetype count)
+// The field ="{timestamp}", a formula that keeps spreadsheets from turning the timestamp into a
+// number or a date. It holds quotes, so the dialect always encloses it.
+void append_csv_timestamp(Utf8Buffer &out, QStringView timestamp)
 {
-    if (count > 0)
-        out.resize(out.size() + count, u' ');
-}
-
-// Over-long fields are written whole; the columns after them simply move right.
-void append_left_aligned(QString &out, QStringView field, qsizetype width)
-{
-    out += field;
-    append_spaces(out, width - code_point_count(field));
-}
-
-void append_right_aligned(QString &out, QStringView field, qsizetype width)
-{
-    append_spaces(out, width - code_point_count(field));
-    out += field;
+    out.append_ascii("\"=\"\"");
+    append_quotes_doubled(out, timestamp);
+    out.append_ascii("\"\"\"");
 }
 
 constexpr qsizetype TIMESTAMP_WIDTH = 28;
 constexpr qsizetype VALUE_WIDTH = 15;
 
+// Over-long fields are written whole; the columns after them simply move right.
+void append_left_aligned(Utf8Buffer &out, QStringView field, qsizetype width)
+{
+    out.append(field);
+    out.append_repeated(' ', width - code_point_count(field));
+}
+
+void append_right_aligned(Utf8Buffer &out, QStringView field, qsizetype width)
+{
+    out.append_repeated(' ', width - code_point_count(field));
+    out.append(field);
+}
+
 } // namespace
 
-// Each table is built as one text and converted once: far cheaper than a conversion per field.
 QByteArray encode_csv(const std::vector<MeasurementRecord> &records, bool with_header)
 {
-    QString out;
-    out.reserve(qsizetype(records.size()) * 48 + 32);
+    Utf8Buffer out(qsizetype(records.size()) * 48 + 32);
     if (with_header)
-        out += u"Timestamp,Value,Unit\r\n";
-    QString formula;
+        out.append_ascii("Timestamp,Value,Unit\r\n");
     for (const MeasurementRecord &r : records) {
-        // A formula keeps spreadsheets from turning the timestamp into a number or a date.
-        formula.clear();
-        formula += u"=\"";
-        formula += r.timestamp;
-        formula += u'"';
-        append_csv_field(out, formula);
-        out += u',';
+        append_csv_timestamp(out, r.timestamp);
+        out.append_ascii(",");
         append_csv_field(out, r.value);
-        out += u',';
+        out.append_ascii(",");
         append_csv_field(out, r.unit);
-        out += u"\r\n";
+        out.append_ascii("\r\n");
     }
-    return out.toUtf8();
+    return std::move(out).take();
 }
 
 QByteArray encode_txt(const std::vector<MeasurementRecord> &records, bool with_header)
 {
-    QString out;
-    out.reserve(qsizetype(records.size()) * 52 + 128);
+    Utf8Buffer out(qsizetype(records.size()) * 52 + 128);
     if (with_header) {
         append_left_aligned(out, u"Timestamp", TIMESTAMP_WIDTH);
-        out += u'\t';
+        out.append_ascii("\t");
         append_left_aligned(out, u"Value", VALUE_WIDTH);
-        out += u"\tUnit\n";
-        out += QString(TIMESTAMP_WIDTH, u'-');
-        out += u'\t';
-        out += QString(VALUE_WIDTH, u'-');
-        out += u"\t----\n";
+        out.append_ascii("\tUnit\n");
+        out.append_repeated('-', TIMESTAMP_WIDTH);
+        out.append_ascii("\t");
+        out.append_repeated('-', VALUE_WIDTH);
+        out.append_ascii("\t----\n");
     }
     for (const MeasurementRecord &r : records) {
         append_left_aligned(out, r.timestamp, TIMESTAMP_WIDTH);
-        out += u'\t';
+        out.append_ascii("\t");
         append_right_aligned(out, r.value, VALUE_WIDTH);
-        out += u'\t';
-        out += r.unit;
-        out += u'\n';
+        out.append_ascii("\t");
+        out.append(r.unit);
+        out.append_ascii("\n");
     }
-    return out.toUtf8();
+    return std::move(out).take();
 }
 
 QByteArray encode_measurements(MeasurementFormat format,
@@ -134,8 +184,20 @@ QByteArray encode_measurements(MeasurementFormat format,
 
 QByteArray encode_log(const QStringList &entries, LogLineEnds line_ends)
 {
-    QString out = entries.join(QString());
-    if (line_ends == LogLineEnds::CrLf)
-        out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    return out.toUtf8();
+    Utf8Buffer out(entries.size() * 64);
+    for (const QString &entry : entries) {
+        if (line_ends == LogLineEnds::Lf) {
+            out.append(entry);
+            continue;
+        }
+        // Every LF becomes CR LF, also one that follows a CR; a lone CR stays as it is.
+        QStringView rest(entry);
+        for (qsizetype lf = rest.indexOf(u'\n'); lf >= 0; lf = rest.indexOf(u'\n')) {
+            out.append(rest.first(lf));
+            out.append_ascii("\r\n");
+            rest = rest.sliced(lf + 1);
+        }
+        out.append(rest);
+    }
+    return std::move(out).take();
 }

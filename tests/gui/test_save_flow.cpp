@@ -33,7 +33,8 @@ const QByteArray LOG_BYTES("[10:30:00.123] RAW \xE2\x86\x92 +  12.50 g\n"
 // Measurements and console lines as the line handler would have left them.
 void fill_caches(AppFixture &f)
 {
-    f->data_cache = {{"2025-08-15 10:30:00.123", "12.50", "g"}, {"2025-08-15 10:30:01.456", "-3", ""}};
+    f->data_cache = {{"2025-08-15 10:30:00.123", "12.50", "g"},
+                     {"2025-08-15 10:30:01.456", "-3", ""}};
     f->debug_log_cache = {QString::fromUtf8("[10:30:00.123] RAW \xE2\x86\x92 +  12.50 g\n"),
                           QString::fromUtf8("[10:30:01.456] RAW \xE2\x86\x92 a\rb\nc\n")};
     f->is_dirty = true;
@@ -91,10 +92,13 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("after");
-        QTest::newRow("overwrite TXT") << "Overwrite" << "TXT" << BOM + TXT_TABLE;
-        QTest::newRow("append CSV") << "Append" << "CSV" << QByteArray("old\n") + CSV_ROWS;
+        QTest::newRow("overwrite TXT") << "Overwrite"
+                                       << "TXT" << BOM + TXT_TABLE;
+        QTest::newRow("append CSV") << "Append"
+                                    << "CSV" << QByteArray("old\n") + CSV_ROWS;
         QTest::newRow("odd mode from the settings appends")
-            << "Sometimes" << "CSV" << QByteArray("old\n") + CSV_ROWS;
+            << "Sometimes"
+            << "CSV" << QByteArray("old\n") + CSV_ROWS;
     }
     void mode_and_format_come_from_the_controls()
     {
@@ -138,7 +142,8 @@ private slots:
         QCOMPARE(f.prompts->shown[0].kind, QStringLiteral("error"));
         QCOMPARE(f.prompts->shown[0].title, QStringLiteral("File Error"));
         QCOMPARE(f.prompts->shown[0].text,
-                 QStringLiteral("Could not save file:\nUnknown file format \"XLS\"; choose CSV or TXT."));
+                 QStringLiteral(
+                     "Could not save file:\nUnknown file format \"XLS\"; choose CSV or TXT."));
         QVERIFY(f->is_dirty);
     }
 
@@ -258,9 +263,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("dirty");
         QTest::newRow("data tab") << 0 << BOM + CSV_TABLE
-                                  << "Successfully saved 2 parsed records to\n" << false;
+                                  << "Successfully saved 2 parsed records to\n"
+                                  << false;
         QTest::newRow("console tab writes the log into a .csv")
-            << 1 << LOG_BYTES << "Successfully saved debug log to\n" << true;
+            << 1 << LOG_BYTES << "Successfully saved debug log to\n"
+            << true;
     }
     void cancelled_dialog_saves_to_the_shown_path()
     {
@@ -344,13 +351,20 @@ private slots:
         const QStringList csv{"CSV files (*.csv)", "All files (*.*)"};
         const QStringList txt{"Text files (*.txt)", "All files (*.*)"};
         const QStringList log{"Log files (*.log)", "All files (*.*)"};
-        QTest::newRow("data tab, CSV") << 0 << "CSV" << "csv" << csv;
-        QTest::newRow("data tab, TXT") << 0 << "TXT" << "txt" << txt;
-        QTest::newRow("data tab, odd format offers text") << 0 << "csv" << "txt" << txt;
-        QTest::newRow("console tab ignores the format") << 1 << "CSV" << "log" << log;
-        QTest::newRow("console tab with TXT") << 1 << "TXT" << "log" << log;
-        QTest::newRow("undetermined tab counts as data tab") << -1 << "CSV" << "csv" << csv;
-        QTest::newRow("undetermined tab, TXT") << -1 << "TXT" << "txt" << txt;
+        QTest::newRow("data tab, CSV") << 0 << "CSV"
+                                       << "csv" << csv;
+        QTest::newRow("data tab, TXT") << 0 << "TXT"
+                                       << "txt" << txt;
+        QTest::newRow("data tab, odd format offers text") << 0 << "csv"
+                                                          << "txt" << txt;
+        QTest::newRow("console tab ignores the format") << 1 << "CSV"
+                                                        << "log" << log;
+        QTest::newRow("console tab with TXT") << 1 << "TXT"
+                                              << "log" << log;
+        QTest::newRow("undetermined tab counts as data tab") << -1 << "CSV"
+                                                             << "csv" << csv;
+        QTest::newRow("undetermined tab, TXT") << -1 << "TXT"
+                                               << "txt" << txt;
     }
     void dialog_request()
     {

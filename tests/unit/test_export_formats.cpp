@@ -104,6 +104,24 @@ private slots:
         QCOMPARE(encode_txt({record}, true), TXT_HEADER + line);
     }
 
+    // Far more bytes than the encoders reserve up front: every row must still come out whole.
+    void long_tables_are_the_rows_repeated()
+    {
+        const MeasurementRecord wide{QString(300, QChar(0x00B5)), QString(200, QChar(0x0661)),
+                                     QString(100, QChar(0x20AC)) + QStringLiteral("\n")};
+        const std::vector<MeasurementRecord> many(2000, wide);
+        const QByteArray csv_row = encode_csv({wide}, false);
+        const QByteArray txt_row = encode_txt({wide}, false);
+        // "="" timestamp """ , value , " unit LF " CR LF
+        QCOMPARE(csv_row.size(), 4 + 600 + 3 + 1 + 400 + 1 + 1 + 300 + 1 + 1 + 2);
+        QCOMPARE(encode_csv(many, true),
+                 QByteArray("Timestamp,Value,Unit\r\n") + csv_row.repeated(2000));
+        QCOMPARE(encode_txt(many, false), txt_row.repeated(2000));
+        const QStringList lines(3000, QString(100, QChar(0x00B5)) + QStringLiteral("\n"));
+        QCOMPARE(encode_log(lines, LogLineEnds::CrLf),
+                 (QByteArray(100, 'x').replace('x', "\xC2\xB5") + "\r\n").repeated(3000));
+    }
+
     void log_line_ends_data()
     {
         QTest::addColumn<int>("line_ends");
