@@ -1,0 +1,203 @@
+#include "export/export_encoders.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstring>
+
+std::optional<MeasurementFormat> measurement_format_from_text(QStringView text)
+{
+    if (text == u"CSV")
+        return MeasurementFormat::Csv;
+    if (text == u"TXT")
+        return MeasurementFormat::Txt;
+    return std::nullopt;
+}
+
+LogLineEnds native_log_line_ends()
+{
+#ifdef Q_OS_WIN
+    return LogLineEnds::CrLf;
+#else
+    return LogLineEnds::Lf;
+#endif
+}
+
+qsizetype code_point_count(QStringView text)
+{
+    qsizetype count = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --count;
+            ++i;
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// Encodes straight into one growing buffer: a million records must not mean millions of
+// temporary strings.
+class Utf8Buffer
+{
+public:
+    explicit Utf8Buffer(qsizetype expected) { bytes_.resize(std::max<qsizetype>(expected, 64)); }
+
+    void append(QStringView text)
+    {
+        char *out = room(encoder_.requiredSpace(text.size()));
+        used_ = encoder_.appendToBuffer(out, text) - bytes_.data();
+    }
+    void append_ascii(const char *text, qsizetype size)
+    {
+        std::memcpy(room(size), text, size_t(size));
+        used_ += size;
+    }
+    template <qsizetype N> void append_ascii(const char (&text)[N]) { append_ascii(text, N - 1); }
+    void append_repeated(char c, qsizetype count)
+    {
+        if (count <= 0)
+            return;
+        std::memset(room(count), c, size_t(count));
+        used_ += count;
+    }
+    QByteArray take() &&
+    {
+        bytes_.truncate(used_);
+        return std::move(bytes_);
+    }
+
+private:
+    char *room(qsizetype needed)
+    {
+        if (used_ + needed > bytes_.size())
+            bytes_.resize(std::max(bytes_.size() * 2, used_ + needed));
+        return bytes_.data() + used_;
+    }
+
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QByteArray bytes_;
+    qsizetype used_ = 0;
+};
+
+// Inside an enclosed CSV field every double quote is written twice.
+void append_quotes_doubled(Utf8Buffer &out, QStringView text)
+{
+    qsizetype start = 0;
+    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', start)) {
+        out.append(text.sliced(start, quote + 1 - start));
+        out.append_ascii("\"");
+        start = quote + 1;
+    }
+    out.append(text.sliced(start));
+}
+
+// The common CSV dialect: enclose only a field holding a separator, a quote or a line break.
+void append_csv_field(Utf8Buffer &out, QStringView field)
+{
+    const bool enclose = std::any_of(field.begin(), field.end(), [](QChar c) {
+        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+    });
+    if (!enclose) {
+        out.append(field);
+        return;
+    }
+    out.append_ascii("\"");
+    append_quotes_doubled(out, field);
+    out.append_ascii("\"");
+}
+
+// The field ="{timestamp}", a formula that keeps spreadsheets from turning the timestamp into a
+// number or a date. It holds quotes, so the dialect always encloses it.
+void append_csv_timestamp(Utf8Buffer &out, QStringView timestamp)
+{
+    out.append_ascii("\"=\"\"");
+    append_quotes_doubled(out, timestamp);
+    out.append_ascii("\"\"\"");
+}
+
+constexpr qsizetype TIMESTAMP_WIDTH = 28;
+constexpr qsizetype VALUE_WIDTH = 15;
+
+// Over-long fields are written whole; the columns after them simply move right.
+void append_left_aligned(Utf8Buffer &out, QStringView field, qsizetype width)
+{
+    out.append(field);
+    out.append_repeated(' ', width - code_point_count(field));
+}
+
+void append_right_aligned(Utf8Buffer &out, QStringView field, qsizetype width)
+{
+    out.append_repeated(' ', width - code_point_count(field));
+    out.append(field);
+}
+
+} // namespace
+
+QByteArray encode_csv(const std::vector<MeasurementRecord> &records, bool with_header)
+{
+    Utf8Buffer out(qsizetype(records.size()) * 48 + 32);
+    if (with_header)
+        out.append_ascii("Timestamp,Value,Unit\r\n");
+    for (const MeasurementRecord &r : records) {
+        append_csv_timestamp(out, r.timestamp);
+        out.append_ascii(",");
+        append_csv_field(out, r.value);
+        out.append_ascii(",");
+        append_csv_field(out, r.unit);
+        out.append_ascii("\r\n");
+    }
+    return std::move(out).take();
+}
+
+QByteArray encode_txt(const std::vector<MeasurementRecord> &records, bool with_header)
+{
+    Utf8Buffer out(qsizetype(records.size()) * 52 + 128);
+    if (with_header) {
+        append_left_aligned(out, u"Timestamp", TIMESTAMP_WIDTH);
+        out.append_ascii("\t");
+        append_left_aligned(out, u"Value", VALUE_WIDTH);
+        out.append_ascii("\tUnit\n");
+        out.append_repeated('-', TIMESTAMP_WIDTH);
+        out.append_ascii("\t");
+        out.append_repeated('-', VALUE_WIDTH);
+        out.append_ascii("\t----\n");
+    }
+    for (const MeasurementRecord &r : records) {
+        append_left_aligned(out, r.timestamp, TIMESTAMP_WIDTH);
+        out.append_ascii("\t");
+        append_right_aligned(out, r.value, VALUE_WIDTH);
+        out.append_ascii("\t");
+        out.append(r.unit);
+        out.append_ascii("\n");
+    }
+    return std::move(out).take();
+}
+
+QByteArray encode_measurements(MeasurementFormat format,
+                               const std::vector<MeasurementRecord> &records, bool with_header)
+{
+    return format == MeasurementFormat::Csv ? encode_csv(records, with_header)
+                                            : encode_txt(records, with_header);
+}
+
+QByteArray encode_log(const QStringList &entries, LogLineEnds line_ends)
+{
+    Utf8Buffer out(entries.size() * 64);
+    for (const QString &entry : entries) {
+        if (line_ends == LogLineEnds::Lf) {
+            out.append(entry);
+            continue;
+        }
+        // Every LF becomes CR LF, also one that follows a CR; a lone CR stays as it is.
+        QStringView rest(entry);
+        for (qsizetype lf = rest.indexOf(u'\n'); lf >= 0; lf = rest.indexOf(u'\n')) {
+            out.append(rest.first(lf));
+            out.append_ascii("\r\n");
+            rest = rest.sliced(lf + 1);
+        }
+        out.append(rest);
+    }
+    return std::move(out).take();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "export/export_encoders.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+// Only the exact text "Overwrite" empties a file; every other Save Mode text appends, so a
+// hand-edited mode can never destroy data.
+enum class SaveMode { Overwrite, Append };
+SaveMode save_mode_from_text(QStringView shown);
+
+// Each writer opens the file once, writes the whole cache and closes it. The result is the
+// system's description of the first failure (opening, writing, flushing or closing), if any.
+//
+// Measurements: a header when the file did not exist before this save or is overwritten; the
+// UTF-8 byte-order mark whenever writing starts at offset 0 (overwrite, new or empty file).
+std::optional<QString> write_measurement_file(const QString &path, SaveMode mode,
+                                              MeasurementFormat format,
+                                              const std::vector<MeasurementRecord> &records);
+
+// The log: no byte-order mark, no header.
+std::optional<QString> write_log_file(const QString &path, SaveMode mode,
+                                      const QStringList &entries, LogLineEnds line_ends);
