@@ -37,7 +37,7 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
     ++records_received;
     // 17-18. The count is already up to date when the status line shows it.
     update_display(display_line(timestamp, found->value, found->unit));
-    update_status(QStringLiteral("Receiving data... Last: ") + found->value + QLatin1Char(' ')
-                      + found->unit,
+    update_status(QStringLiteral("Receiving data... Last: ") + found->value + QLatin1Char(' ') +
+                      found->unit,
                   QStringLiteral("success"));
 }

@@ -62,16 +62,18 @@ QRegularExpression make_weight_pattern()
 {
     const QString s = space();
     const QString d = digit();
-    return compiled(QStringLiteral("\\x{25C6}?") + s + QStringLiteral("*([+\\- ])?") + s
-                    + QStringLiteral("*(") + d + QStringLiteral("+\\.?") + d + QStringLiteral("*)")
-                    + s + QStringLiteral("*([a-zA-Z") + whitespace_class_body() + QStringLiteral("]+)"));
+    return compiled(QStringLiteral("\\x{25C6}?") + s + QStringLiteral("*([+\\- ])?") + s +
+                    QStringLiteral("*(") + d + QStringLiteral("+\\.?") + d + QStringLiteral("*)") +
+                    s + QStringLiteral("*([a-zA-Z") + whitespace_class_body() +
+                    QStringLiteral("]+)"));
 }
 
 QRegularExpression make_date_pattern()
 {
     const QString d2 = QStringLiteral("\\p{Nd}{2}");
-    return compiled(QStringLiteral("^") + d2 + QLatin1Char('-') + d2 + QLatin1Char('-') + d2 + space()
-                    + QStringLiteral("+") + d2 + QLatin1Char(':') + d2 + QLatin1Char(':') + d2);
+    return compiled(QStringLiteral("^") + d2 + QLatin1Char('-') + d2 + QLatin1Char('-') + d2 +
+                    space() + QStringLiteral("+") + d2 + QLatin1Char(':') + d2 + QLatin1Char(':') +
+                    d2);
 }
 
 QRegularExpression make_separator_pattern()

@@ -16,8 +16,8 @@ QString console_line(const LocalDateTime &reading, const QString &message)
 
 QString undecodable_message(QByteArrayView packet)
 {
-    return QStringLiteral("UnicodeDecodeError. Raw Hex: ")
-           + QString::fromLatin1(packet.toByteArray().toHex(' ').toUpper());
+    return QStringLiteral("UnicodeDecodeError. Raw Hex: ") +
+           QString::fromLatin1(packet.toByteArray().toHex(' ').toUpper());
 }
 
 QString display_line(const QString &timestamp, const QString &value, const QString &unit)

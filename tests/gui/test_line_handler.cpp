@@ -78,7 +78,10 @@ private slots:
         measured("bracket ends unit", "12.5 kg (net)", u"12.5"_s, u"kg"_s);
         measured("slash ends unit", "12.5g/cm3", u"12.5"_s, u"g"_s);
         measured("upper case unit", "12.5 KG", u"12.5"_s, u"KG"_s);
-        row("degree sign", "12.5 \xb0" "C", u"latin-1"_s, u"12.5 \u00b0C"_s, u"12.5"_s, QString());
+        row("degree sign",
+            "12.5 \xb0"
+            "C",
+            u"latin-1"_s, u"12.5 \u00b0C"_s, u"12.5"_s, QString());
         row("cjk unit", utf8(u"12 \u516c\u65a4"_s), u"utf-8"_s, u"12 \u516c\u65a4"_s, u"12"_s,
             QString());
         measured("number after number", "12.5 13", u"12.5"_s, QString());
@@ -91,8 +94,10 @@ private slots:
         console_only("date header decides", "25-08-15 10:30:00 12.5 kg");
         measured("four-digit year", "2025-08-15 10:30:00", u"-15"_s, QString());
         measured("date not at start", "Date: 25-08-15 10:30:00", u"-15"_s, QString());
-        row("byte-order mark before date", "\xef\xbb\xbf" "25-08-15 10:30:00", u"utf-8"_s,
-            u"\ufeff25-08-15 10:30:00"_s, u"-15"_s, QString());
+        row("byte-order mark before date",
+            "\xef\xbb\xbf"
+            "25-08-15 10:30:00",
+            u"utf-8"_s, u"\ufeff25-08-15 10:30:00"_s, u"-15"_s, QString());
         console_only("separator", "----------");
         console_only("single hyphen", "-");
         console_only("dashes with blank", "-- --");
@@ -110,7 +115,10 @@ private slots:
             u"kg"_s);
         row("FF in utf-8", "5 g \xff", u"utf-8"_s, u"UnicodeDecodeError. Raw Hex: 35 20 67 20 FF"_s,
             none, none);
-        row("no-break spaces", "\xa0" "12.5 kg\xa0", u"latin-1"_s, u"12.5 kg"_s, u"12.5"_s, u"kg"_s);
+        row("no-break spaces",
+            "\xa0"
+            "12.5 kg\xa0",
+            u"latin-1"_s, u"12.5 kg"_s, u"12.5"_s, u"kg"_s);
         row("NUL", QByteArray(1, '\0'), u"ascii"_s, QString(QChar(0)), none, none);
         row("lone LF inside", "ab\ncd 5 g", u"ascii"_s, u"ab\ncd 5 g"_s, u"5"_s, u"g"_s);
         // Blanks at the ends show as 20 in the hex line: nothing is stripped before it.
@@ -160,10 +168,9 @@ private slots:
         f->_parse_packet(utf8(u"12 \u516c\u65a4"_s));
         f->_flush_panes();
         QCOMPARE(f->debug_log_cache.first(), u"[10:30:00.123] RAW \u2192 +  12.50 g\n"_s);
-        QCOMPARE(f->data_display->toPlainText(),
-                 u"[2025-08-15 10:30:00.123] --> 12.50 g\n"
-                 u"[2025-08-15 10:30:00.123] --> 12 kg\n"
-                 u"[2025-08-15 10:30:00.123] --> 12 \n"_s);
+        QCOMPARE(f->data_display->toPlainText(), u"[2025-08-15 10:30:00.123] --> 12.50 g\n"
+                                                 u"[2025-08-15 10:30:00.123] --> 12 kg\n"
+                                                 u"[2025-08-15 10:30:00.123] --> 12 \n"_s);
         QCOMPARE(f->status_label->text(), u"Status: Receiving data... Last: 12  | Records: 3"_s);
         QVERIFY(f->save_button->isEnabled());
     }
@@ -199,8 +206,9 @@ private slots:
         QCOMPARE(f->data_cache[0].timestamp, u"2025-08-15 10:30:00.123"_s);
         QCOMPARE(f->data_cache[1].timestamp, u"2025-08-15"_s);
         QCOMPARE(f->data_cache[2].timestamp, u"10:30:00.123"_s);
-        QCOMPARE(f->data_display->toPlainText(),
-                 u"[2025-08-15 10:30:00.123] --> 1 g\n[2025-08-15] --> 2 g\n[10:30:00.123] --> 3 g\n"_s);
+        QCOMPARE(
+            f->data_display->toPlainText(),
+            u"[2025-08-15 10:30:00.123] --> 1 g\n[2025-08-15] --> 2 g\n[10:30:00.123] --> 3 g\n"_s);
     }
 
     // A label from a hand-edited settings file: the measurement is still made, stamped with
@@ -226,10 +234,11 @@ private slots:
         f->_parse_packet("\xa1");
         f->encoding_var.set(u"ascii"_s);
         f->_parse_packet("1 g");
-        QCOMPARE(f->debug_log_cache,
-                 (QStringList{console_prefix + u"UnicodeDecodeError. Raw Hex: 31 32 2E 35 20 6B 67\n"_s,
-                              console_prefix + u"UnicodeDecodeError. Raw Hex: A1\n"_s,
-                              console_prefix + u"1 g\n"_s}));
+        QCOMPARE(
+            f->debug_log_cache,
+            (QStringList{console_prefix + u"UnicodeDecodeError. Raw Hex: 31 32 2E 35 20 6B 67\n"_s,
+                         console_prefix + u"UnicodeDecodeError. Raw Hex: A1\n"_s,
+                         console_prefix + u"1 g\n"_s}));
         QCOMPARE(f->data_cache.size(), size_t(1));
     }
 

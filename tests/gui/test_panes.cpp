@@ -2,14 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +57,21 @@ private slots:
         QCOMPARE(f->debug_log_cache.last(), u"[10:30:00.123] RAW \u2192 ab\ncd\n"_s);
         // One cache entry, two pane lines, only the first with the time.
         QVERIFY(f->debug_console->toPlainText().endsWith(u"RAW \u2192 ab\ncd\n"_s));
+    }
+
+    // A lone CR or LF inside a received line is one cache entry shown over two pane lines.
+    void line_breaks_inside_a_line()
+    {
+        AppFixture f;
+        f->_parse_packet("ab\rcd");
+        f->_parse_packet("ef\ngh 5 g");
+        f->_flush_panes();
+        QCOMPARE(f->debug_log_cache, (QStringList{u"[10:30:00.123] RAW \u2192 ab\rcd\n"_s,
+                                                  u"[10:30:00.123] RAW \u2192 ef\ngh 5 g\n"_s}));
+        QTextDocument *console = f->debug_console->document();
+        QCOMPARE(console->blockCount(), 4 + 1);
+        QCOMPARE(console->findBlockByNumber(1).text(), u"cd"_s);
+        QCOMPARE(console->findBlockByNumber(3).text(), u"gh 5 g"_s);
     }
 
     // Under a flood each pane takes everything pending in one insert.
@@ -208,7 +224,8 @@ private slots:
             QTest::keyClick(pane, Qt::Key_X, Qt::ControlModifier);
             QMimeData dropped;
             dropped.setText(u"dropped"_s);
-            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton,
+                            Qt::NoModifier);
             QApplication::sendEvent(pane->viewport(), &drop);
             QCOMPARE(pane->toPlainText(), before);
 

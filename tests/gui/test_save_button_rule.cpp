@@ -26,8 +26,8 @@ private slots:
     void follows_the_active_tab()
     {
         AppFixture f;
+        f->file_format_var.set(u"TXT"_s); // first: a format change may rewrite the path
         f->output_filepath.set(u"/tmp/out.csv"_s);
-        f->file_format_var.set(u"TXT"_s);
         f->_parse_packet("OK");
         f->_parse_packet("----");
         f->_update_save_button_state(); // as the disconnect does

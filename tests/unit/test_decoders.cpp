@@ -46,8 +46,8 @@ private slots:
         QTest::addColumn<QString>("encoding");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("ascii all 7-bit") << QByteArray("\x00\x7f A", 4) << "ascii"
-                                         << ok(QString::fromLatin1("\x00\x7f A", 4));
+        QTest::newRow("ascii all 7-bit")
+            << QByteArray("\x00\x7f A", 4) << "ascii" << ok(QString::fromLatin1("\x00\x7f A", 4));
         QTest::newRow("ascii rejects 80") << QByteArray("a\x80") << "ascii" << failed;
         QTest::newRow("ascii rejects FF") << QByteArray("\xff") << "ascii" << failed;
         QTest::newRow("latin-1 every high byte")
@@ -57,12 +57,13 @@ private slots:
         QTest::newRow("utf-8 two three four bytes")
             << QByteArray("\xc2\xb0\xe2\x97\x86\xf0\x9f\x98\x80") << "utf-8"
             << ok(u"\u00b0\u25c6\U0001F600"_s);
-        QTest::newRow("utf-8 keeps leading BOM")
-            << QByteArray("\xef\xbb\xbf" "A") << "utf-8" << ok(u"\ufeffA"_s);
+        QTest::newRow("utf-8 keeps leading BOM") << QByteArray("\xef\xbb\xbf"
+                                                               "A")
+                                                 << "utf-8" << ok(u"\ufeffA"_s);
         QTest::newRow("utf-8 highest code point")
             << QByteArray("\xf4\x8f\xbf\xbf") << "utf-8" << ok(u"\U0010FFFF"_s);
-        QTest::newRow("utf-8 U+FFFF allowed") << QByteArray("\xef\xbf\xbf") << "utf-8"
-                                              << ok(QString(QChar(0xFFFF)));
+        QTest::newRow("utf-8 U+FFFF allowed")
+            << QByteArray("\xef\xbf\xbf") << "utf-8" << ok(QString(QChar(0xFFFF)));
         QTest::newRow("utf-8 last before surrogates")
             << QByteArray("\xed\x9f\xbf") << "utf-8" << ok(u"\ud7ff"_s);
         QTest::newRow("utf-8 first after surrogates")
@@ -73,8 +74,10 @@ private slots:
             << QByteArray("\xe0\x9f\xbf") << "utf-8" << failed;
         QTest::newRow("utf-8 overlong 4-byte F0 8F BF BF")
             << QByteArray("\xf0\x8f\xbf\xbf") << "utf-8" << failed;
-        QTest::newRow("utf-8 surrogate ED A0 80") << QByteArray("\xed\xa0\x80") << "utf-8" << failed;
-        QTest::newRow("utf-8 surrogate ED BF BF") << QByteArray("\xed\xbf\xbf") << "utf-8" << failed;
+        QTest::newRow("utf-8 surrogate ED A0 80")
+            << QByteArray("\xed\xa0\x80") << "utf-8" << failed;
+        QTest::newRow("utf-8 surrogate ED BF BF")
+            << QByteArray("\xed\xbf\xbf") << "utf-8" << failed;
         QTest::newRow("utf-8 above U+10FFFF F4 90 80 80")
             << QByteArray("\xf4\x90\x80\x80") << "utf-8" << failed;
         QTest::newRow("utf-8 lead F5") << QByteArray("\xf5\x80\x80\x80") << "utf-8" << failed;
@@ -82,9 +85,12 @@ private slots:
         QTest::newRow("utf-8 stray continuation") << QByteArray("a\x80") << "utf-8" << failed;
         QTest::newRow("utf-8 cut at the end") << QByteArray("a\xe2\x97") << "utf-8" << failed;
         QTest::newRow("utf-8 cut four-byte") << QByteArray("\xf0\x9f\x98") << "utf-8" << failed;
-        QTest::newRow("utf-8 lead then ASCII") << QByteArray("\xc2" "A") << "utf-8" << failed;
-        QTest::newRow("utf-8 third byte not continuation")
-            << QByteArray("\xe2\x97" "A") << "utf-8" << failed;
+        QTest::newRow("utf-8 lead then ASCII") << QByteArray("\xc2"
+                                                             "A")
+                                               << "utf-8" << failed;
+        QTest::newRow("utf-8 third byte not continuation") << QByteArray("\xe2\x97"
+                                                                         "A")
+                                                           << "utf-8" << failed;
 
         QTest::newRow("gbk ascii and pairs")
             << QByteArray("12 \xa1\xf4\xb0\xa1\x81\x40") << "gbk" << ok(u"12 \u25c6\u554a\u4e02"_s);
@@ -96,16 +102,18 @@ private slots:
         QTest::newRow("gbk lead at the end") << QByteArray("A\xb0") << "gbk" << failed;
         QTest::newRow("gbk trail 7F") << QByteArray("\x81\x7f") << "gbk" << failed;
         QTest::newRow("gbk trail FF") << QByteArray("\x81\xff") << "gbk" << failed;
-        QTest::newRow("gbk lead then ASCII digit") << QByteArray("\xb0" "1") << "gbk" << failed;
+        QTest::newRow("gbk lead then ASCII digit") << QByteArray("\xb0"
+                                                                 "1")
+                                                   << "gbk" << failed;
         QTest::newRow("gbk user area AAA1") << QByteArray("\xaa\xa1") << "gbk" << failed;
         QTest::newRow("gbk user area F8A1") << QByteArray("\xf8\xa1") << "gbk" << failed;
         QTest::newRow("gbk user area A140") << QByteArray("\xa1\x40") << "gbk" << failed;
         QTest::newRow("gbk undefined A2E3") << QByteArray("\xa2\xe3") << "gbk" << failed;
 
-        QTest::newRow("gb2312 pairs") << QByteArray("\xa1\xa1\xb0\xa1\xf7\xfe") << "gb2312"
-                                      << ok(u"\u3000\u554a\u9f44"_s);
-        QTest::newRow("gb2312 A1A4 katakana dot") << QByteArray("\xa1\xa4") << "gb2312"
-                                                  << ok(u"\u30fb"_s);
+        QTest::newRow("gb2312 pairs")
+            << QByteArray("\xa1\xa1\xb0\xa1\xf7\xfe") << "gb2312" << ok(u"\u3000\u554a\u9f44"_s);
+        QTest::newRow("gb2312 A1A4 katakana dot")
+            << QByteArray("\xa1\xa4") << "gb2312" << ok(u"\u30fb"_s);
         QTest::newRow("gb2312 GBK-only pair 8140") << QByteArray("\x81\x40") << "gb2312" << failed;
         QTest::newRow("gb2312 GBK-only pair B040") << QByteArray("\xb0\x40") << "gb2312" << failed;
         QTest::newRow("gb2312 undefined D7FA") << QByteArray("\xd7\xfa") << "gb2312" << failed;
@@ -142,8 +150,10 @@ private slots:
     {
         for (int b = 0x80; b <= 0xFF; ++b) {
             const char byte = char(b);
-            QVERIFY2(!decode_strict(QByteArrayView(&byte, 1), u"gbk"), qPrintable(QString::number(b, 16)));
-            QVERIFY2(!decode_strict(QByteArrayView(&byte, 1), u"gb2312"), qPrintable(QString::number(b, 16)));
+            QVERIFY2(!decode_strict(QByteArrayView(&byte, 1), u"gbk"),
+                     qPrintable(QString::number(b, 16)));
+            QVERIFY2(!decode_strict(QByteArrayView(&byte, 1), u"gb2312"),
+                     qPrintable(QString::number(b, 16)));
         }
     }
 

@@ -28,15 +28,24 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("white");
         const std::pair<const char *, int> white[] = {
-            {"tab", 0x09},       {"line feed", 0x0A},  {"vertical tab", 0x0B}, {"form feed", 0x0C},
-            {"CR", 0x0D},        {"1C", 0x1C},         {"1F", 0x1F},          {"blank", 0x20},
-            {"NEL", 0x85},       {"no-break", 0xA0},   {"ogham", 0x1680},     {"en quad", 0x2000},
-            {"hair", 0x200A},    {"line sep", 0x2028}, {"para sep", 0x2029},  {"narrow nbsp", 0x202F},
-            {"math sp", 0x205F}, {"ideographic", 0x3000}};
-        const std::pair<const char *, int> other[] = {
-            {"NUL", 0x00},          {"08", 0x08},       {"0E", 0x0E},
-            {"1B", 0x1B},           {"zero width", 0x200B}, {"BOM", 0xFEFF},
-            {"mongolian vs", 0x180E}, {"word joiner", 0x2060}, {"soft hyphen", 0xAD}};
+            {"tab", 0x09},          {"line feed", 0x0A},
+            {"vertical tab", 0x0B}, {"form feed", 0x0C},
+            {"CR", 0x0D},           {"1C", 0x1C},
+            {"1F", 0x1F},           {"blank", 0x20},
+            {"NEL", 0x85},          {"no-break", 0xA0},
+            {"ogham", 0x1680},      {"en quad", 0x2000},
+            {"hair", 0x200A},       {"line sep", 0x2028},
+            {"para sep", 0x2029},   {"narrow nbsp", 0x202F},
+            {"math sp", 0x205F},    {"ideographic", 0x3000}};
+        const std::pair<const char *, int> other[] = {{"NUL", 0x00},
+                                                      {"08", 0x08},
+                                                      {"0E", 0x0E},
+                                                      {"1B", 0x1B},
+                                                      {"zero width", 0x200B},
+                                                      {"BOM", 0xFEFF},
+                                                      {"mongolian vs", 0x180E},
+                                                      {"word joiner", 0x2060},
+                                                      {"soft hyphen", 0xAD}};
         for (const auto &[name, code] : white)
             QTest::newRow(name) << code << true;
         for (const auto &[name, code] : other)
@@ -51,8 +60,7 @@ private slots:
         const QString padded = c + u"5 g"_s + c;
         QCOMPARE(strip_whitespace(padded), white ? u"5 g"_s : padded);
         // The patterns' \s is the same set: white space between number and unit is no unit.
-        QCOMPARE(extracted(u"5"_s + c + u"%"_s),
-                 white ? u"5|"_s : u"none"_s);
+        QCOMPARE(extracted(u"5"_s + c + u"%"_s), white ? u"5|"_s : u"none"_s);
     }
 
     // The class body the patterns use and the predicate the stripping uses agree on every
@@ -86,8 +94,10 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("arabic-indic digits") << u"\u0661\u0662.\u0665 kg"_s << u"\u0661\u0662.\u0665|kg"_s;
-        QTest::newRow("plane 1 bold digits") << u"\U0001D7CF\U0001D7D0 g"_s << u"\U0001D7CF\U0001D7D0|g"_s;
+        QTest::newRow("arabic-indic digits")
+            << u"\u0661\u0662.\u0665 kg"_s << u"\u0661\u0662.\u0665|kg"_s;
+        QTest::newRow("plane 1 bold digits")
+            << u"\U0001D7CF\U0001D7D0 g"_s << u"\U0001D7CF\U0001D7D0|g"_s;
         QTest::newRow("superscript is no digit") << u"\u00b2 g"_s << u"none"_s;
         QTest::newRow("kelvin sign is no letter") << u"12 \u212a"_s << u"12|"_s;
         QTest::newRow("accented letter ends unit") << u"12 kg\u00e9x"_s << u"12|kg"_s;

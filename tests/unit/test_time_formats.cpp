@@ -29,8 +29,8 @@ private slots:
             << 0 << LocalDateTime{2025, 12, 31, 23, 59, 59, 999999} << u"2025-12-31 23:59:59.999"_s;
         QTest::newRow("date only at the last instant")
             << 3 << LocalDateTime{2025, 12, 31, 23, 59, 59, 999999} << u"2025-12-31"_s;
-        QTest::newRow("under a millisecond") << 4 << LocalDateTime{2025, 1, 1, 0, 0, 0, 999}
-                                             << u"00:00:00.000"_s;
+        QTest::newRow("under a millisecond")
+            << 4 << LocalDateTime{2025, 1, 1, 0, 0, 0, 999} << u"00:00:00.000"_s;
     }
     void timestamps()
     {
@@ -47,8 +47,8 @@ private slots:
     {
         const auto options = build_time_format_options();
         const LocalDateTime reading{2025, 8, 15, 9, 5, 7, 4321};
-        for (const QString &label : {u"Unix seconds"_s, QString(), u"Date Only"_s,
-                                     options[3].label.toLower()}) {
+        for (const QString &label :
+             {u"Unix seconds"_s, QString(), u"Date Only"_s, options[3].label.toLower()}) {
             QCOMPARE(compose_timestamp(options, label, reading), u"2025-08-15 09:05:07.004"_s);
         }
     }
@@ -58,14 +58,15 @@ private slots:
         QTest::addColumn<LocalDateTime>("reading");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("worked example") << LocalDateTime{2025, 8, 15, 10, 30, 0, 123999}
-                                        << u"+  12.50 g"_s << u"[10:30:00.123] RAW \u2192 +  12.50 g\n"_s;
+        QTest::newRow("worked example")
+            << LocalDateTime{2025, 8, 15, 10, 30, 0, 123999} << u"+  12.50 g"_s
+            << u"[10:30:00.123] RAW \u2192 +  12.50 g\n"_s;
         QTest::newRow("end of day") << LocalDateTime{2025, 8, 15, 23, 59, 59, 999999} << u"x"_s
                                     << u"[23:59:59.999] RAW \u2192 x\n"_s;
         QTest::newRow("leading zeros") << LocalDateTime{2025, 8, 15, 9, 5, 7, 45000} << u"x"_s
                                        << u"[09:05:07.045] RAW \u2192 x\n"_s;
-        QTest::newRow("line feed kept") << LocalDateTime{2025, 8, 15, 9, 5, 7, 0}
-                                        << u"ab\ncd"_s << u"[09:05:07.000] RAW \u2192 ab\ncd\n"_s;
+        QTest::newRow("line feed kept") << LocalDateTime{2025, 8, 15, 9, 5, 7, 0} << u"ab\ncd"_s
+                                        << u"[09:05:07.000] RAW \u2192 ab\ncd\n"_s;
     }
     void console_time_is_cut()
     {
