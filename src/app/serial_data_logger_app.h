@@ -148,6 +148,9 @@ private:
     // ---- lines/ private state ----
     QString pending_console_text_;
     QString pending_display_text_;
+    bool flush_scheduled_ = false;         // one zero-timer at most
+    bool scroll_display_on_flush_ = false; // Auto-scroll was on for a pending display line
+    void _schedule_flush();
 
     // ---- settings/ private state ----
     bool shutdown_pending_ = false;

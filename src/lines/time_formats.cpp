@@ -29,3 +29,23 @@ std::vector<TimeFormatOption> build_time_format_options()
     }
     return options;
 }
+
+QString compose_timestamp(const std::vector<TimeFormatOption> &options, const QString &label,
+                          const LocalDateTime &reading)
+{
+    if (options.empty())
+        return time_of_day_ms(reading);
+    const TimeFormatOption *chosen = &options.front();
+    for (const TimeFormatOption &option : options) {
+        if (option.label == label) {
+            chosen = &option;
+            break;
+        }
+    }
+    QString stamp = format_local_time(reading, chosen->code);
+    if (!chosen->label.contains(u"Date Only")) {
+        stamp += QLatin1Char('.');
+        stamp += QString::number(reading.microsecond / 1000).rightJustified(3, QLatin1Char('0'));
+    }
+    return stamp;
+}

@@ -13,3 +13,12 @@ struct TimeFormatOption
 // The five timestamp formats in list order; the labels are built once from the fixed instant
 // 2099-12-31 23:59:59.999, so they are the same in every run.
 std::vector<TimeFormatOption> build_time_format_options();
+
+struct LocalDateTime;
+
+// The timestamp of one clock reading under the format labelled label: the reading written with
+// the format's code, then "." and the milliseconds (cut, never rounded) unless the label is a
+// "Date Only" one. A label the table does not hold (a hand-edited settings file) stamps with
+// the first format, the default, so that no measurement is lost or left without a time.
+QString compose_timestamp(const std::vector<TimeFormatOption> &options, const QString &label,
+                          const LocalDateTime &reading);
