@@ -56,8 +56,8 @@ public:
 
 void fill_sample_data(SerialDataLoggerApp &app)
 {
-    const char *readings[][2] = {{"12.50", "g"},  {"12.48", "g"},  {"12.51", "g"},
-                                 {"-0.02", "g"},  {"250.00", "g"}, {"249.97", "g"},
+    const char *readings[][2] = {{"12.50", "g"},   {"12.48", "g"},  {"12.51", "g"},
+                                 {"-0.02", "g"},   {"250.00", "g"}, {"249.97", "g"},
                                  {"1.2345", "kg"}, {"1.2347", "kg"}};
     int ms = 123;
     int second = 0;
@@ -67,7 +67,8 @@ void fill_sample_data(SerialDataLoggerApp &app)
                                  .arg(ms, 3, 10, QLatin1Char('0'));
         const QString value = QString::fromLatin1(reading[0]);
         const QString unit = QString::fromLatin1(reading[1]);
-        app.debug_console->appendPlainText(QStringLiteral("[%1] RAW → +  %2 %3").arg(time, value, unit));
+        app.debug_console->appendPlainText(
+            QStringLiteral("[%1] RAW → +  %2 %3").arg(time, value, unit));
         app.data_display->appendPlainText(
             QStringLiteral("[2025-08-15 %1] --> %2 %3").arg(time, value, unit));
         second += 1;
@@ -76,10 +77,12 @@ void fill_sample_data(SerialDataLoggerApp &app)
     app.debug_console->appendPlainText(QStringLiteral("[10:30:08.400] RAW → ----------------"));
     app.records_received = 8;
     app.port_var.set(QStringLiteral("/dev/ttyUSB0"));
-    app.output_filepath.set(QDir::homePath() + QStringLiteral("/Ardvane_Log_2025-08-15_10-30-00.csv"));
+    app.output_filepath.set(QDir::homePath() +
+                            QStringLiteral("/Ardvane_Log_2025-08-15_10-30-00.csv"));
     app.connect_button->setEnabled(false);
     app.disconnect_button->setEnabled(true);
-    app.update_status(QStringLiteral("Receiving data... Last: 1.2347 kg"), QStringLiteral("success"));
+    app.update_status(QStringLiteral("Receiving data... Last: 1.2347 kg"),
+                      QStringLiteral("success"));
 }
 
 } // namespace

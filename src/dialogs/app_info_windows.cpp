@@ -95,7 +95,8 @@ void SerialDataLoggerApp::show_version_info()
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(0);
     auto *label = new QLabel(QStringLiteral("V1.7 (Release in 2025-08)"), window);
-    set_font_css(label, QStringLiteral("font-family: \"Segoe UI\"; font-size: 12pt; font-weight: bold;"));
+    set_font_css(label,
+                 QStringLiteral("font-family: \"Segoe UI\"; font-size: 12pt; font-weight: bold;"));
     auto *ok_button = new QPushButton(QStringLiteral("OK"), window);
     ok_button->setProperty("role", QStringLiteral("primary"));
     ok_button->setDefault(true);
@@ -112,9 +113,9 @@ void SerialDataLoggerApp::show_version_info()
 
 void SerialDataLoggerApp::show_instructions()
 {
-    SecondaryWindow *window = open_info_window(
-        *this, {QStringLiteral("Instructions"), 800, 600, true,
-                QStringLiteral("Warning: 'Ardvane.ico' not found.")});
+    SecondaryWindow *window =
+        open_info_window(*this, {QStringLiteral("Instructions"), 800, 600, true,
+                                 QStringLiteral("Warning: 'Ardvane.ico' not found.")});
 
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +123,8 @@ void SerialDataLoggerApp::show_instructions()
     text_area->setObjectName(QStringLiteral("instructions_text"));
     text_area->setAccessibleName(QStringLiteral("Instructions"));
     // The guide lines up its underlines and indents by character count.
-    set_font_css(text_area, QStringLiteral("font-family: \"DejaVu Sans Mono\", \"Consolas\", monospace;"));
+    set_font_css(text_area,
+                 QStringLiteral("font-family: \"DejaVu Sans Mono\", \"Consolas\", monospace;"));
     text_area->setAcceptRichText(false);
     text_area->setLineWrapMode(QTextEdit::WidgetWidth);
     text_area->setWordWrapMode(QTextOption::WordWrap);
@@ -140,9 +142,9 @@ void SerialDataLoggerApp::show_instructions()
 
 void SerialDataLoggerApp::show_contact_info()
 {
-    SecondaryWindow *window = open_info_window(
-        *this, {QStringLiteral("Contact Information"), 300, 150, false,
-                QStringLiteral("Warning: 'Ardvane.ico' not found.")});
+    SecondaryWindow *window =
+        open_info_window(*this, {QStringLiteral("Contact Information"), 300, 150, false,
+                                 QStringLiteral("Warning: 'Ardvane.ico' not found.")});
 
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -152,14 +154,15 @@ void SerialDataLoggerApp::show_contact_info()
     auto *text_layout = new QVBoxLayout(text_frame);
     text_layout->setContentsMargins(0, 0, 0, 0);
     text_layout->setSpacing(0);
-    auto *intro_label = new QLabel(QStringLiteral("For questions or suggestions, please contact:"),
-                                   text_frame);
+    auto *intro_label =
+        new QLabel(QStringLiteral("For questions or suggestions, please contact:"), text_frame);
     // A font wider than the one the window was sized for must not cut the sentence off.
     intro_label->setWordWrap(true);
     auto *email_label = new QLabel(QStringLiteral(LOGGER_CONTACT_EMAIL), text_frame);
     email_label->setObjectName(QStringLiteral("email_label"));
     email_label->setProperty("role", QStringLiteral("primary"));
-    set_font_css(email_label, QStringLiteral("font-family: \"Segoe UI\"; font-size: 10pt; font-weight: bold;"));
+    set_font_css(email_label,
+                 QStringLiteral("font-family: \"Segoe UI\"; font-size: 10pt; font-weight: bold;"));
     email_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text_layout->addWidget(intro_label);
     text_layout->addSpacing(5);

@@ -30,8 +30,9 @@ void SerialDataLoggerApp::open_about_us_website()
 {
     // Only a launcher that fails with an error is reported; "no browser found" is its own business.
     if (auto error = services().prompts->open_url(QUrl(QStringLiteral(LOGGER_WEBSITE_URL)))) {
-        services().prompts->show_error(root, QStringLiteral("Error"),
-                                       QStringLiteral("Could not open website. Error: %1").arg(*error));
+        services().prompts->show_error(
+            root, QStringLiteral("Error"),
+            QStringLiteral("Could not open website. Error: %1").arg(*error));
     }
 }
 

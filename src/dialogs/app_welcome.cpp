@@ -78,7 +78,8 @@ void SerialDataLoggerApp::_show_welcome_popup()
     text_area->document()->setDocumentMargin(20);
     QTextCursor cursor(text_area->document());
     append_line(cursor, QStringLiteral("Welcome!"), title_tag);
-    append_line(cursor, QStringLiteral("Thank you for using the Doduzud EV232 Erid Irider."), p_tag);
+    append_line(cursor, QStringLiteral("Thank you for using the Doduzud EV232 Erid Irider."),
+                p_tag);
     append_line(cursor,
                 QStringLiteral("For detailed usage information, please see the user guide in the "
                                "menu under 'Help' -> 'Instructions'."),

@@ -26,8 +26,8 @@ bool place_main_window(AppFixture &f, const QRect &geometry)
     f.root()->resize(geometry.size());
     f.root()->move(geometry.topLeft());
     f.root()->show();
-    return QTest::qWaitForWindowExposed(f.root()) && f.root()->pos() == geometry.topLeft()
-           && f.root()->size() == geometry.size();
+    return QTest::qWaitForWindowExposed(f.root()) && f.root()->pos() == geometry.topLeft() &&
+           f.root()->size() == geometry.size();
 }
 
 void open_window(SerialDataLoggerApp &app, const QString &which)
@@ -73,9 +73,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<bool>("resizable");
-        QTest::newRow("version") << "version" << "Version Information" << QRect(360, 280, 280, 140) << false;
-        QTest::newRow("instructions") << "instructions" << "Instructions" << QRect(100, 50, 800, 600) << true;
-        QTest::newRow("contact") << "contact" << "Contact Information" << QRect(350, 275, 300, 150) << false;
+        QTest::newRow("version") << "version"
+                                 << "Version Information" << QRect(360, 280, 280, 140) << false;
+        QTest::newRow("instructions") << "instructions"
+                                      << "Instructions" << QRect(100, 50, 800, 600) << true;
+        QTest::newRow("contact") << "contact"
+                                 << "Contact Information" << QRect(350, 275, 300, 150) << false;
     }
     void window_frame()
     {
@@ -117,8 +120,10 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("welcome") << QRect(100, 50, 800, 600) << QSize(500, 200) << QPoint(250, 250);
-        QTest::newRow("wider than main rounds down") << QRect(0, 0, 799, 600) << QSize(800, 600) << QPoint(-1, 0);
-        QTest::newRow("taller than main goes above") << QRect(0, 0, 800, 500) << QSize(800, 600) << QPoint(0, -50);
+        QTest::newRow("wider than main rounds down")
+            << QRect(0, 0, 799, 600) << QSize(800, 600) << QPoint(-1, 0);
+        QTest::newRow("taller than main goes above")
+            << QRect(0, 0, 800, 500) << QSize(800, 600) << QPoint(0, -50);
     }
     void center_toplevel_reads_the_main_window()
     {
@@ -204,8 +209,9 @@ private slots:
             QStringList texts;
             for (QLabel *label : d.findChildren<QLabel *>())
                 texts << label->text();
-            QCOMPARE(texts, (QStringList{QStringLiteral("For questions or suggestions, please contact:"),
-                                         email()}));
+            QCOMPARE(texts,
+                     (QStringList{QStringLiteral("For questions or suggestions, please contact:"),
+                                  email()}));
             auto *email_label = d.findChild<QLabel *>(QStringLiteral("email_label"));
             QVERIFY(email_label);
             email_label->ensurePolished();
@@ -248,7 +254,8 @@ private slots:
             QTest::mouseClick(copy, Qt::LeftButton);
             second_press = clock.elapsed();
             QCOMPARE(copy->text(), QStringLiteral("Copied!"));
-            QVERIFY(QTest::qWaitFor([copy] { return copy->text() == QStringLiteral("Copy Email"); }, 5000));
+            QVERIFY(QTest::qWaitFor([copy] { return copy->text() == QStringLiteral("Copy Email"); },
+                                    5000));
             reverted = clock.elapsed();
             // The second press's timer comes due later and leaves the caption as it is.
             QTest::qWait(int(second_press + 1600 - clock.elapsed()));
@@ -329,8 +336,10 @@ private slots:
         QTest::addColumn<QStringList>("printed");
         QTest::addColumn<bool>("icon_set");
         const QString line = QStringLiteral("Warning: 'Ardvane.ico' not found.");
-        QTest::newRow("missing file prints the window's line") << false << line << QStringList{line} << false;
-        QTest::newRow("missing file, silent window") << false << QString() << QStringList{} << false;
+        QTest::newRow("missing file prints the window's line")
+            << false << line << QStringList{line} << false;
+        QTest::newRow("missing file, silent window")
+            << false << QString() << QStringList{} << false;
         QTest::newRow("usable file") << true << line << QStringList{} << true;
     }
     void icon_failure_line()
@@ -351,8 +360,8 @@ private slots:
         set_secondary_window_icon(&window, path, failure_line,
                                   [&lines](const QString &l) { lines << l; });
         QCOMPARE(lines, printed);
-        QCOMPARE(!window.windowIcon().isNull() && window.windowIcon().cacheKey()
-                                                      != QApplication::windowIcon().cacheKey(),
+        QCOMPARE(!window.windowIcon().isNull() &&
+                     window.windowIcon().cacheKey() != QApplication::windowIcon().cacheKey(),
                  icon_set);
     }
 };

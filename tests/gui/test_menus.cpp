@@ -43,7 +43,8 @@ private slots:
         QCOMPARE(menus, (QStringList{QStringLiteral("Help"), QStringLiteral("About")}));
 
         const std::pair<QString, QStringList> expected[] = {
-            {QStringLiteral("Help"), {QStringLiteral("Instructions"), QStringLiteral("Contact Information")}},
+            {QStringLiteral("Help"),
+             {QStringLiteral("Instructions"), QStringLiteral("Contact Information")}},
             {QStringLiteral("About"), {QStringLiteral("Version"), QStringLiteral("Ardvane")}}};
         for (const auto &[title, items] : expected) {
             QMenu *menu = menu_titled(f.root(), title);
@@ -61,9 +62,15 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("window_title");
-        QTest::newRow("instructions") << "Help" << "Instructions" << "Instructions";
-        QTest::newRow("contact") << "Help" << "Contact Information" << "Contact Information";
-        QTest::newRow("version") << "About" << "Version" << "Version Information";
+        QTest::newRow("instructions") << "Help"
+                                      << "Instructions"
+                                      << "Instructions";
+        QTest::newRow("contact") << "Help"
+                                 << "Contact Information"
+                                 << "Contact Information";
+        QTest::newRow("version") << "About"
+                                 << "Version"
+                                 << "Version Information";
     }
     void items_open_their_windows()
     {

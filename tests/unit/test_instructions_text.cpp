@@ -35,9 +35,8 @@ private slots:
         QCOMPARE(lines.at(1), eight + QStringLiteral("Doduzud EV232 Erid Irider Instructions"));
         QCOMPARE(lines.at(2), QString());
         QCOMPARE(lines.at(3),
-                 eight
-                     + QStringLiteral("This application is a universal tool for logging and "
-                                      "debugging data from any standard RS232 serial device."));
+                 eight + QStringLiteral("This application is a universal tool for logging and "
+                                        "debugging data from any standard RS232 serial device."));
         QCOMPARE(lines.last(), eight);
     }
 
@@ -55,9 +54,10 @@ private slots:
             if (blanks == 10) {
                 ++sub_bullets;
                 QVERIFY2(line.mid(10).startsWith(QStringLiteral("- ")), qPrintable(line));
-                QVERIFY2(lines.at(i - 1).startsWith(eight + QStringLiteral("- Debug Console Tab: "))
-                             || lines.at(i - 1).startsWith(ten),
-                         qPrintable(line));
+                QVERIFY2(
+                    lines.at(i - 1).startsWith(eight + QStringLiteral("- Debug Console Tab: ")) ||
+                        lines.at(i - 1).startsWith(ten),
+                    qPrintable(line));
             }
         }
         QCOMPARE(sub_bullets, 2);
@@ -114,10 +114,11 @@ private slots:
         const QStringList lines = instruction_lines();
         for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
             const QString line = lines.at(i).trimmed();
-            const bool underlined = lines.at(i + 1).trimmed().startsWith(QLatin1Char('-'))
-                                    && lines.at(i + 1).trimmed().count(QLatin1Char('-'))
-                                           == lines.at(i + 1).trimmed().size();
-            if (line.isEmpty() || line.count(QLatin1Char('-')) == line.size() || underlined || i == 1)
+            const bool underlined = lines.at(i + 1).trimmed().startsWith(QLatin1Char('-')) &&
+                                    lines.at(i + 1).trimmed().count(QLatin1Char('-')) ==
+                                        lines.at(i + 1).trimmed().size();
+            if (line.isEmpty() || line.count(QLatin1Char('-')) == line.size() || underlined ||
+                i == 1)
                 continue;
             QVERIFY2(line.endsWith(QLatin1Char('.')), qPrintable(line));
         }
