@@ -135,6 +135,9 @@ public:
     void show_version_info();
     void open_about_us_website();
     void _show_welcome_popup();
+    void center_toplevel(QWidget *window, int width, int height);
+    void copy_email();
+    void on_welcome_close();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -156,4 +159,8 @@ private:
     bool shutdown_pending_ = false;
 
     // ---- dialogs/ private state ----
+    QPointer<QPushButton> copy_email_button_;
+    QPointer<QDialog> welcome_window_;
+    QPointer<BoundFlag> dont_show_var;
+    bool welcome_shown_ = false;
 };

@@ -1,0 +1,48 @@
+#include "app/serial_data_logger_app.h"
+
+#include "app/geometry.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+void SerialDataLoggerApp::create_menu()
+{
+    QMenuBar *menu_bar = root->menuBar();
+
+    QMenu *help_menu = menu_bar->addMenu(QStringLiteral("Help"));
+    help_menu->setTearOffEnabled(false);
+    help_menu->addAction(QStringLiteral("Instructions"), this,
+                         &SerialDataLoggerApp::show_instructions);
+    help_menu->addAction(QStringLiteral("Contact Information"), this,
+                         &SerialDataLoggerApp::show_contact_info);
+
+    QMenu *about_menu = menu_bar->addMenu(QStringLiteral("About"));
+    about_menu->setTearOffEnabled(false);
+    about_menu->addAction(QStringLiteral("Version"), this, &SerialDataLoggerApp::show_version_info);
+    about_menu->addAction(QStringLiteral("Ardvane"), this,
+                          &SerialDataLoggerApp::open_about_us_website);
+}
+
+void SerialDataLoggerApp::open_about_us_website()
+{
+    // Only a launcher that fails with an error is reported; "no browser found" is its own business.
+    if (auto error = services().prompts->open_url(QUrl(QStringLiteral(LOGGER_WEBSITE_URL)))) {
+        services().prompts->show_error(
+            root, QStringLiteral("Error"),
+            QStringLiteral("Could not open website. Error: %1").arg(*error));
+    }
+}
+
+void SerialDataLoggerApp::center_toplevel(QWidget *window, int width, int height)
+{
+    // Layout work still queued could change the main window's size.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Like center_window: the position is the frame's, the size the client area's.
+    const WindowGeometry main_window{root->width(), root->height(), root->x(), root->y()};
+    const WindowGeometry g = center_toplevel_geometry(main_window, width, height);
+    window->resize(g.width, g.height);
+    window->move(g.x, g.y);
+}

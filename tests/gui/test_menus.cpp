@@ -1,0 +1,114 @@
+#include "support/app_fixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace {
+
+QMenu *menu_titled(QMainWindow *root, const QString &title)
+{
+    for (QAction *action : root->menuBar()->actions()) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction *item(QMainWindow *root, const QString &menu, const QString &text)
+{
+    QMenu *m = menu_titled(root, menu);
+    if (!m)
+        return nullptr;
+    for (QAction *action : m->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMenus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void structure()
+    {
+        AppFixture f;
+        QStringList menus;
+        for (QAction *action : f.root()->menuBar()->actions())
+            menus << action->text();
+        QCOMPARE(menus, (QStringList{QStringLiteral("Help"), QStringLiteral("About")}));
+
+        const std::pair<QString, QStringList> expected[] = {
+            {QStringLiteral("Help"),
+             {QStringLiteral("Instructions"), QStringLiteral("Contact Information")}},
+            {QStringLiteral("About"), {QStringLiteral("Version"), QStringLiteral("Ardvane")}}};
+        for (const auto &[title, items] : expected) {
+            QMenu *menu = menu_titled(f.root(), title);
+            QVERIFY(menu);
+            QVERIFY(!menu->isTearOffEnabled());
+            QStringList texts;
+            for (QAction *action : menu->actions())
+                texts << action->text();
+            QCOMPARE(texts, items);
+        }
+    }
+
+    void items_open_their_windows_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window_title");
+        QTest::newRow("instructions") << "Help"
+                                      << "Instructions"
+                                      << "Instructions";
+        QTest::newRow("contact") << "Help"
+                                 << "Contact Information"
+                                 << "Contact Information";
+        QTest::newRow("version") << "About"
+                                 << "Version"
+                                 << "Version Information";
+    }
+    void items_open_their_windows()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        QFETCH(QString, window_title);
+        AppFixture f;
+        QAction *action = ::item(f.root(), menu, item);
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(f.prompts->dialog_titles, QStringList{window_title});
+        QVERIFY(f.prompts->opened_urls.isEmpty());
+        QVERIFY(f.prompts->shown.isEmpty());
+    }
+
+    void website_opens_in_the_browser()
+    {
+        AppFixture f;
+        QAction *action = item(f.root(), QStringLiteral("About"), QStringLiteral("Ardvane"));
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(f.prompts->opened_urls, QList<QUrl>{QUrl(QStringLiteral(LOGGER_WEBSITE_URL))});
+        QVERIFY(f.prompts->shown.isEmpty());
+        QVERIFY(f.prompts->dialog_titles.isEmpty());
+    }
+
+    void website_launcher_failure_is_shown()
+    {
+        AppFixture f;
+        f.prompts->open_url_error = QStringLiteral("no launcher available");
+        f->open_about_us_website();
+        QCOMPARE(f.prompts->shown.size(), 1);
+        QCOMPARE(f.prompts->shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(f.prompts->shown[0].title, QStringLiteral("Error"));
+        QCOMPARE(f.prompts->shown[0].text,
+                 QStringLiteral("Could not open website. Error: no launcher available"));
+    }
+};
+
+QTEST_MAIN(TestMenus)
+#include "test_menus.moc"

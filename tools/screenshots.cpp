@@ -1,0 +1,129 @@
+// Renders the real main window and each secondary window into PNG files, for the user docs.
+// Usage: serial-logger-screenshots [output folder]   (run under X, e.g. xvfb-run -a)
+#include "app/app_startup.h"
+#include "app/serial_data_logger_app.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Time for the window system to map and paint a window before it is grabbed.
+constexpr int settle_ms = 400;
+
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(settle_ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(QWidget *window, const QString &path)
+{
+    const bool ok = window->grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// Shows each secondary window for real, grabs it and closes it as the user would.
+class ScreenshotPrompts : public Prompts
+{
+public:
+    QString next_path;
+    bool all_saved = true;
+
+    int exec_dialog(QDialog &dialog) override
+    {
+        QPointer<QDialog> guard(&dialog);
+        const QString path = next_path;
+        QTimer::singleShot(settle_ms, &dialog, [this, guard, path] {
+            all_saved = save(guard, path) && all_saved;
+            guard->close();
+        });
+        return dialog.exec();
+    }
+};
+
+void fill_sample_data(SerialDataLoggerApp &app)
+{
+    const char *readings[][2] = {{"12.50", "g"},   {"12.48", "g"},  {"12.51", "g"},
+                                 {"-0.02", "g"},   {"250.00", "g"}, {"249.97", "g"},
+                                 {"1.2345", "kg"}, {"1.2347", "kg"}};
+    int ms = 123;
+    int second = 0;
+    for (const auto &reading : readings) {
+        const QString time = QStringLiteral("10:30:%1.%2")
+                                 .arg(second, 2, 10, QLatin1Char('0'))
+                                 .arg(ms, 3, 10, QLatin1Char('0'));
+        const QString value = QString::fromLatin1(reading[0]);
+        const QString unit = QString::fromLatin1(reading[1]);
+        app.debug_console->appendPlainText(
+            QStringLiteral("[%1] RAW → +  %2 %3").arg(time, value, unit));
+        app.data_display->appendPlainText(
+            QStringLiteral("[2025-08-15 %1] --> %2 %3").arg(time, value, unit));
+        second += 1;
+        ms = (ms + 211) % 1000;
+    }
+    app.debug_console->appendPlainText(QStringLiteral("[10:30:08.400] RAW → ----------------"));
+    app.records_received = 8;
+    app.port_var.set(QStringLiteral("/dev/ttyUSB0"));
+    app.output_filepath.set(QDir::homePath() +
+                            QStringLiteral("/Ardvane_Log_2025-08-15_10-30-00.csv"));
+    app.connect_button->setEnabled(false);
+    app.disconnect_button->setEnabled(true);
+    app.update_status(QStringLiteral("Receiving data... Last: 1.2347 kg"),
+                      QStringLiteral("success"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A home of its own, so the settings folder the program creates lands nowhere real.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    // The style sheet is compiled into the static app library, whose resources are not
+    // registered by themselves.
+    Q_INIT_RESOURCE(resources);
+    const QString out_dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(out_dir);
+
+    if (auto error = apply_theme(app))
+        std::printf("theme not applied: %s\n", qPrintable(*error));
+
+    auto *root = new QMainWindow;
+    root->resize(1000, 680);
+    root->move(40, 40);
+    auto prompts = std::make_shared<ScreenshotPrompts>();
+    Services services;
+    services.prompts = prompts;
+    auto *logger = new SerialDataLoggerApp(root, services);
+    root->show();
+    fill_sample_data(*logger);
+    settle();
+    bool ok = save(root, out_dir + QStringLiteral("/screenshot.png"));
+
+    prompts->next_path = out_dir + QStringLiteral("/version.png");
+    logger->show_version_info();
+    prompts->next_path = out_dir + QStringLiteral("/instructions.png");
+    logger->show_instructions();
+    prompts->next_path = out_dir + QStringLiteral("/contact.png");
+    logger->show_contact_info();
+    prompts->next_path = out_dir + QStringLiteral("/welcome.png");
+    logger->_show_welcome_popup();
+
+    ok = ok && prompts->all_saved;
+    delete root;
+    return ok ? 0 : 1;
+}
