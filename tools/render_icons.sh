@@ -11,3 +11,8 @@ done
 cp "$tmp/icon-256.png" Ardvane.png
 convert "$tmp"/icon-{16,24,32,48,64,128,256}.png Ardvane.ico
 echo "rendered Ardvane.png and Ardvane.ico"
+for name in arrow-down arrow-down-disabled; do
+  rsvg-convert -w 10 -h 10 "$name.svg" -o "$name.png"
+  rsvg-convert -w 20 -h 20 "$name.svg" -o "$name@2x.png"
+done
+echo "rendered the combo box arrows"

@@ -99,7 +99,7 @@ void SerialDataLoggerApp::create_widgets()
     central_layout->addWidget(status_frame);
 
     // Connection & Display
-    auto *top_config_frame = new QGroupBox(QStringLiteral("Connection & Display"), main_frame);
+    auto *top_config_frame = new QGroupBox(QStringLiteral("Connection && Display"), main_frame);
     auto *top_layout = new QVBoxLayout(top_config_frame);
     top_layout->setContentsMargins(10, 10, 10, 10);
     top_layout->setSpacing(0);

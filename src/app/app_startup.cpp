@@ -24,6 +24,8 @@ void set_windows_app_id()
 
 std::optional<QString> apply_theme(QApplication &app)
 {
+    // The theme is compiled into a static library, whose resources must be registered by hand.
+    Q_INIT_RESOURCE(resources);
     QFile file(QStringLiteral(":/theme.qss"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return file.errorString();

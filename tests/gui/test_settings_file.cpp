@@ -101,13 +101,6 @@ QJsonObject written_object(const QString &path)
     return QJsonDocument::fromJson(read_all(path)).object();
 }
 
-bool welcome_window_built()
-{
-    AppFixture probe;
-    probe->_show_welcome_popup();
-    return !probe.prompts->dialog_titles.isEmpty();
-}
-
 // Lets writes past `bytes` fail with EFBIG, as a full disk would, also for root.
 class FileSizeLimit
 {
@@ -253,8 +246,6 @@ private slots:
         QFETCH(bool, file_exists);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, welcome);
-        if (!welcome_window_built())
-            QSKIP("the welcome window is not built in this tree");
         AppFixture f;
         QVERIFY(QFile::remove(config_path(f)));
         if (file_exists)

@@ -195,8 +195,7 @@ private slots:
         f.prompts->save_file_answers = {target};
         f.root()->close();
         QTRY_COMPARE(questions(f), 1);
-        if (f.prompts->save_requests.isEmpty())
-            QSKIP("Save Data is not built in this tree");
+        QCOMPARE(f.prompts->save_requests.size(), 1);
         QTRY_VERIFY(destroyed_after_deferred_deletes(f));
         QVERIFY(QFile::exists(target));
         QVERIFY(settings_written(f));

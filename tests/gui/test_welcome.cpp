@@ -178,8 +178,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.window_destroyed(), 5000);
 
         QFile file(f.settings_dir() + QStringLiteral("/config.json"));
-        if (!file.exists())
-            QSKIP("the settings file writer is not built in this tree");
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
         QCOMPARE(saved.value(QStringLiteral("show_welcome")), QJsonValue(false));
