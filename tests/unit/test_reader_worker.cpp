@@ -158,10 +158,12 @@ private slots:
         QVERIFY(pty.ok());
         Reader reader;
         QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        QVERIFY(pty.send("early\r\n"));
+        QVERIFY(poll_until([&] { return !reader.queue.empty(); })); // the reader is reading
         reader.start.connection->close();
         QVERIFY(pty.send("late\r\n"));
         QVERIFY(reader.start.worker->wait(std::chrono::milliseconds(5000)));
-        QVERIFY(reader.queue.empty());
+        QCOMPARE(packets_of(reader.queue.snapshot()), Packets{"early"});
     }
 
     void port_error_queues_marker_after_the_lines()
