@@ -169,6 +169,19 @@ private slots:
             QVERIFY(a.debug_log_cache.constFirst().endsWith(QStringLiteral("RAW → 12.50 g\n")));
     }
 
+    // The reader must be stopped before the queue it puts into goes away with the window.
+    void window_destroyed_while_reading()
+    {
+        PtyRig rig;
+        QVERIFY(rig.connect());
+        const std::shared_ptr<ReaderWorker> worker = rig.app().worker_thread;
+        QVERIFY(rig.pty.send("a\r\n"));
+        delete rig.f.root();
+        QVERIFY(rig.f.window_destroyed());
+        QVERIFY(!worker->is_alive());
+        QVERIFY(rig.pty.send("b\r\n"));
+    }
+
     // Connect, flood, Disconnect, a hundred times over one pseudo-terminal.
     void connect_flood_disconnect_cycles()
     {
