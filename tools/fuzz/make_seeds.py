@@ -152,7 +152,13 @@ def write(folder, cases):
 def main():
     write("lines", [(name, bytes([enc]) + data) for name, enc, data in LINES])
     write("settings", SETTINGS)
-    write("framing", FRAMING)
+    # Byte 0 picks the cap (0: the program's own, 6: a cap of 8 bytes), bytes 1 to 4 seed the
+    # cutting into reads.
+    framing = []
+    for name, data in FRAMING:
+        framing.append((name, b"\x00\x2a\x00\x00\x00" + data))
+        framing.append((name + "_capped", b"\x06\x07\x01\x00\x00" + data))
+    write("framing", framing)
 
 
 if __name__ == "__main__":
