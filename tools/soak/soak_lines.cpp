@@ -41,21 +41,25 @@ std::uint64_t fingerprint_step(std::uint64_t so_far, const QString &text)
 SoakLines::SoakLines(std::uint64_t seed)
     : random_(seed), weight_(make_weight_pattern()), date_(make_date_pattern()),
       separator_(make_separator_pattern())
-{
-}
+{}
 
 QByteArray SoakLines::random_line()
 {
     static const std::array<const char *, 6> signs{"", "+", "-", "+  ", "-  ", " "};
-    static const std::array<const char *, 6> leads{"", "ST,GS,", "N.W. ", "\xE2\x97\x86 ",
+    static const std::array<const char *, 6> leads{"",        "ST,GS,", "N.W. ", "\xE2\x97\x86 ",
                                                    "G.W.:  ", "W: "};
-    static const std::array<const char *, 7> units{"g", " g", " kg", "kg", " lb", " kg net",
-                                                   " KG  "};
-    static const std::array<const char *, 8> others{
-        "OK", "25-08-15 10:30:00", "----------", "12.5%", "kg 12", "Zero",
-        "2025-08-15 10:30:00", "12 \xE5\x85\xAC\xE6\x96\xA4"};
-    static const std::array<const char *, 4> broken{"12.5 kg \xFF", "\xC0\xAF 5 g",
-                                                    "\xED\xA0\x80", "5 g \xE2\x97"};
+    static const std::array<const char *, 7> units{"g",   " g",      " kg",  "kg",
+                                                   " lb", " kg net", " KG  "};
+    static const std::array<const char *, 8> others{"OK",
+                                                    "25-08-15 10:30:00",
+                                                    "----------",
+                                                    "12.5%",
+                                                    "kg 12",
+                                                    "Zero",
+                                                    "2025-08-15 10:30:00",
+                                                    "12 \xE5\x85\xAC\xE6\x96\xA4"};
+    static const std::array<const char *, 4> broken{"12.5 kg \xFF", "\xC0\xAF 5 g", "\xED\xA0\x80",
+                                                    "5 g \xE2\x97"};
     static const std::array<const char *, 3> blanks{"", "   \t", "\x0B\x0C"};
 
     const unsigned kind = random_() % 100;
@@ -86,7 +90,8 @@ QByteArray SoakLines::random_line()
 
 void SoakLines::expect(const QByteArray &packet)
 {
-    const std::optional<QString> decoded = decode_strict(packet, QString::fromLatin1(SOAK_ENCODING));
+    const std::optional<QString> decoded =
+        decode_strict(packet, QString::fromLatin1(SOAK_ENCODING));
     if (!decoded) {
         ++console_lines_;
         console_fingerprint_ = fingerprint_step(console_fingerprint_, undecodable_message(packet));

@@ -59,11 +59,21 @@ private:
 
 Warnings warnings;
 
-void capture_qt_message(QtMsgType type, const QMessageLogContext &, const QString &message)
+std::atomic<int> platform_notes{0};
+
+void capture_qt_message(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
-    warnings.add(QStringLiteral("Qt: ") + message);
+    // What the headless platform and a bare environment say about themselves is not ours: the
+    // offscreen plugin cannot pass size hints on, and no session made a runtime folder.
+    const QByteArray category(context.category ? context.category : "");
+    if (message == u"This plugin does not support propagateSizeHints()" ||
+        message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set")) {
+        ++platform_notes;
+        return;
+    }
+    warnings.add(QStringLiteral("Qt (%1): %2").arg(QString::fromLatin1(category), message));
 }
 
 // No box ever blocks the soak; each one is a warning, since a healthy run shows none.
@@ -136,9 +146,9 @@ long resident_kib()
 class Flood
 {
 public:
-    Flood(SoakPty &pty, const Options &options) : pty_(pty), lines_(options.seed), rate_(options.rate)
-    {
-    }
+    Flood(SoakPty &pty, const Options &options)
+        : pty_(pty), lines_(options.seed), rate_(options.rate)
+    {}
 
     void start()
     {
@@ -164,8 +174,7 @@ private:
         while (!stop_) {
             // Catch up with the schedule in slices of 10 ms, so the rate holds on average.
             const double elapsed = std::chrono::duration<double>(clock::now() - begin).count();
-            const std::uint64_t due =
-                rate_ == 0 ? sent_ + 64 : std::uint64_t(elapsed * rate_) + 1;
+            const std::uint64_t due = rate_ == 0 ? sent_ + 64 : std::uint64_t(elapsed * rate_) + 1;
             QByteArray batch;
             while (lines_.lines() < due)
                 batch += lines_.next();
@@ -248,8 +257,8 @@ QByteArray soak_config(const QString &port)
         .toUtf8();
 }
 
-int report(const Options &o, const Flood &flood, const Received &got, long rss_start,
-           long rss_end, qint64 stall_ms, double seconds)
+int report(const Options &o, const Flood &flood, const Received &got, long rss_start, long rss_end,
+           qint64 stall_ms, double seconds)
 {
     const SoakLines &sent = flood.lines();
     const bool lines_ok = got.console_lines == sent.console_lines() &&
@@ -265,16 +274,16 @@ int report(const Options &o, const Flood &flood, const Received &got, long rss_s
         << "console lines:       sent " << sent.console_lines() << ", received "
         << got.console_lines << (lines_ok ? " (equal, same content and order)" : " (DIFFER)")
         << "\n"
-        << "measurements:        sent " << sent.measurements() << ", received "
-        << got.measurements << (records_ok ? " (equal, same content and order)" : " (DIFFER)")
-        << "\n"
+        << "measurements:        sent " << sent.measurements() << ", received " << got.measurements
+        << (records_ok ? " (equal, same content and order)" : " (DIFFER)") << "\n"
         << "blank lines:         " << sent.lines() - sent.console_lines()
         << " (never shown, by design)\n"
-        << "resident memory:     " << rss_start << " KiB at start, " << rss_end
-        << " KiB at end, " << per_line << " bytes per line\n"
+        << "resident memory:     " << rss_start << " KiB at start, " << rss_end << " KiB at end, "
+        << per_line << " bytes per line\n"
         << "longest stall:       " << stall_ms << " ms\n";
     const QStringList said = warnings.texts();
-    out << "warnings:            " << said.size() << "\n";
+    out << "warnings:            " << said.size() << " (and " << platform_notes
+        << " notes of the headless platform, not counted)\n";
     for (const QString &w : said)
         out << "  " << w << "\n";
     out.flush();
@@ -287,6 +296,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(capture_qt_message);
     QApplication qt(argc, argv);
     const std::optional<Options> options = parse_options(QCoreApplication::arguments());
     if (!options) {
@@ -294,7 +304,6 @@ int main(int argc, char *argv[])
                              "[--seed N]\n");
         return 2;
     }
-    qInstallMessageHandler(capture_qt_message);
 
     SoakPty pty;
     QTemporaryDir home;
@@ -361,8 +370,8 @@ int main(int argc, char *argv[])
         if (!draining.isValid())
             draining.start();
         const SoakLines &sent = flood.lines();
-        const bool caught_up = got.console_lines >= sent.console_lines() &&
-                               got.measurements >= sent.measurements();
+        const bool caught_up =
+            got.console_lines >= sent.console_lines() && got.measurements >= sent.measurements();
         if (caught_up || draining.elapsed() > 30000) {
             watch.stop();
             rss_end = resident_kib();
@@ -379,5 +388,4 @@ int main(int argc, char *argv[])
     flood.stop();
     flood.join();
     return status; // the main window takes the application object with it
-
 }
