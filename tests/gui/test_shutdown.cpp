@@ -133,7 +133,7 @@ private slots:
         f->data_cache.push_back({QStringLiteral("2025-08-15 10:30:00.123"), QStringLiteral("12.50"),
                                  QStringLiteral("g")});
         f->is_dirty = true;
-        f->port_var.set(QStringLiteral("/dev/ttyS9")); // a change that a settings write would keep
+        f->baud_var.set(QStringLiteral("19200")); // a change that a settings write would keep
         f.prompts->yes_no_cancel_answers = {answer};
         f.root()->close();
         QTRY_COMPARE(questions(f), 1);
@@ -150,7 +150,7 @@ private slots:
         f.root()->close();
         QTRY_VERIFY(destroyed_after_deferred_deletes(f));
         QCOMPARE(questions(f), 2);
-        QVERIFY(settings_bytes(f).contains("\"port\": \"/dev/ttyS9\""));
+        QVERIFY(settings_bytes(f).contains("\"baud_rate\": \"19200\""));
     }
 
     void close_request_while_one_is_pending_is_ignored_data()
@@ -223,8 +223,6 @@ private slots:
         AppFixture f(options);
         f->port_var.set(port->device());
         f->connect_serial();
-        if (!f->is_running.load() && f.prompts->shown.isEmpty())
-            QSKIP("the serial connection is not built in this tree");
         QVERIFY(f->is_running.load());
         if (measurement) {
             port->send("+  12.50 g\r\n");
