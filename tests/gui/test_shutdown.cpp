@@ -1,5 +1,6 @@
 #include "serial/serial_port.h"
 #include "support/app_fixture.h"
+#include "support/pty_ports.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,38 +42,6 @@ bool destroyed_after_deferred_deletes(const AppFixture &f)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return f.window_destroyed();
 }
-
-// A pseudo-terminal listed as the only port, opened with the real port implementation.
-class PtyPort : public PortProvider
-{
-public:
-    PtyPort()
-    {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0)
-            device_ = QString::fromLocal8Bit(name);
-    }
-    ~PtyPort() override
-    {
-        ::close(master_);
-        ::close(slave_);
-    }
-    PortListResult list_ports() override { return {{device_}, std::nullopt}; }
-    OpenResult open(const PortSettings &settings) override
-    {
-        return make_system_port_provider()->open(settings);
-    }
-    void send(const QByteArray &bytes) const
-    {
-        [[maybe_unused]] const auto written = ::write(master_, bytes.constData(), bytes.size());
-    }
-    const QString &device() const { return device_; }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    QString device_;
-};
 
 } // namespace
 
@@ -216,16 +183,17 @@ private slots:
         QFETCH(bool, measurement);
         QFETCH(YesNoCancel, answer);
         QFETCH(bool, closes);
-        auto port = std::make_shared<PtyPort>();
-        QVERIFY(!port->device().isEmpty());
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        auto port = std::make_shared<TestPortProvider>(QStringList{pty.slave_path()});
         AppFixture::Options options;
         options.ports = port;
         AppFixture f(options);
-        f->port_var.set(port->device());
+        f->port_var.set(pty.slave_path());
         f->connect_serial();
         QVERIFY(f->is_running.load());
         if (measurement) {
-            port->send("+  12.50 g\r\n");
+            QVERIFY(pty.send("+  12.50 g\r\n"));
             QTRY_VERIFY(f->is_dirty);
         }
         f.prompts->yes_no_cancel_answers = {answer};
