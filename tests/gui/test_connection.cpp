@@ -309,8 +309,6 @@ private slots:
 
     void save_button_disabled_from_the_moment_of_connecting()
     {
-        if (!save_button_rule_built())
-            QSKIP("the save-button rule is still a placeholder in this tree");
         PtyRig rig;
         auto &a = rig.app();
         a.data_cache.push_back({QStringLiteral("2025-08-15 10:29:00.000"), QStringLiteral("1.00"),

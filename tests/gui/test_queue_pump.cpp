@@ -46,7 +46,7 @@ private slots:
         QTRY_VERIFY(a.data_queue.empty());
         QVERIFY(rig.f.prompts->shown.isEmpty());
 
-        if (line_handler_built()) {
+        {
             QCOMPARE(a.debug_log_cache,
                      (QStringList{"[10:30:00.123] RAW → one\n", "[10:30:00.123] RAW → two\n",
                                   "[10:30:00.123] RAW → three\n"}));
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(at_box.queued, size_t(0));
         QVERIFY(at_box.running);
         QCOMPARE(at_box.form_mismatches, QStringList{});
-        if (line_handler_built()) {
+        {
             const QStringList expected = log_before + QStringList{"[10:30:00.123] RAW → first\n",
                                                                   "[10:30:00.123] RAW → second\n"};
             QCOMPARE(at_box.log, expected);
@@ -165,8 +165,7 @@ private slots:
         QVERIFY(a.is_running.load());
         QVERIFY(rig.f.prompts->shown.isEmpty());
         QCOMPARE(connection_form_mismatches(a, true), QStringList{});
-        if (line_handler_built())
-            QVERIFY(a.debug_log_cache.constFirst().endsWith(QStringLiteral("RAW → 12.50 g\n")));
+        QVERIFY(a.debug_log_cache.constFirst().endsWith(QStringLiteral("RAW → 12.50 g\n")));
     }
 
     // The reader must be stopped before the queue it puts into goes away with the window.
@@ -187,7 +186,6 @@ private slots:
     {
         PtyRig rig;
         auto &a = rig.app();
-        const bool handled_lines_visible = line_handler_built();
         const int descriptors = open_descriptor_count();
         std::uint64_t previous_id = 0;
 
@@ -214,7 +212,7 @@ private slots:
         QVERIFY(rig.f.prompts->shown.isEmpty());
         QTRY_COMPARE(open_descriptor_count(), descriptors);
 
-        if (handled_lines_visible) {
+        {
             // Each connection's lines come in order, and none after a later connection's.
             int last_cycle = -1;
             int last_n = -1;

@@ -1,5 +1,6 @@
 #include "serial/serial_port.h"
 #include "support/app_fixture.h"
+#include "support/pty_ports.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
 
@@ -43,38 +42,6 @@ bool destroyed_after_deferred_deletes(const AppFixture &f)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return f.window_destroyed();
 }
-
-// A pseudo-terminal listed as the only port, opened with the real port implementation.
-class PtyPort : public PortProvider
-{
-public:
-    PtyPort()
-    {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) == 0)
-            device_ = QString::fromLocal8Bit(name);
-    }
-    ~PtyPort() override
-    {
-        ::close(master_);
-        ::close(slave_);
-    }
-    PortListResult list_ports() override { return {{device_}, std::nullopt}; }
-    OpenResult open(const PortSettings &settings) override
-    {
-        return make_system_port_provider()->open(settings);
-    }
-    void send(const QByteArray &bytes) const
-    {
-        [[maybe_unused]] const auto written = ::write(master_, bytes.constData(), bytes.size());
-    }
-    const QString &device() const { return device_; }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    QString device_;
-};
 
 } // namespace
 
@@ -133,7 +100,7 @@ private slots:
         f->data_cache.push_back({QStringLiteral("2025-08-15 10:30:00.123"), QStringLiteral("12.50"),
                                  QStringLiteral("g")});
         f->is_dirty = true;
-        f->port_var.set(QStringLiteral("/dev/ttyS9")); // a change that a settings write would keep
+        f->baud_var.set(QStringLiteral("19200")); // a change that a settings write would keep
         f.prompts->yes_no_cancel_answers = {answer};
         f.root()->close();
         QTRY_COMPARE(questions(f), 1);
@@ -150,7 +117,7 @@ private slots:
         f.root()->close();
         QTRY_VERIFY(destroyed_after_deferred_deletes(f));
         QCOMPARE(questions(f), 2);
-        QVERIFY(settings_bytes(f).contains("\"port\": \"/dev/ttyS9\""));
+        QVERIFY(settings_bytes(f).contains("\"baud_rate\": \"19200\""));
     }
 
     void close_request_while_one_is_pending_is_ignored_data()
@@ -216,18 +183,17 @@ private slots:
         QFETCH(bool, measurement);
         QFETCH(YesNoCancel, answer);
         QFETCH(bool, closes);
-        auto port = std::make_shared<PtyPort>();
-        QVERIFY(!port->device().isEmpty());
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        auto port = std::make_shared<TestPortProvider>(QStringList{pty.slave_path()});
         AppFixture::Options options;
         options.ports = port;
         AppFixture f(options);
-        f->port_var.set(port->device());
+        f->port_var.set(pty.slave_path());
         f->connect_serial();
-        if (!f->is_running.load() && f.prompts->shown.isEmpty())
-            QSKIP("the serial connection is not built in this tree");
         QVERIFY(f->is_running.load());
         if (measurement) {
-            port->send("+  12.50 g\r\n");
+            QVERIFY(pty.send("+  12.50 g\r\n"));
             QTRY_VERIFY(f->is_dirty);
         }
         f.prompts->yes_no_cancel_answers = {answer};

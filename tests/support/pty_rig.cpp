@@ -47,18 +47,4 @@ QStringList connection_form_mismatches(SerialDataLoggerApp &a, bool connected)
     return wrong;
 }
 
-bool line_handler_built()
-{
-    AppFixture probe;
-    probe->_parse_packet("probe");
-    return !probe->debug_log_cache.isEmpty();
-}
 
-bool save_button_rule_built()
-{
-    AppFixture probe;
-    probe->data_cache.push_back({QStringLiteral("t"), QStringLiteral("1"), QString()});
-    probe->debug_log_cache << QStringLiteral("line\n");
-    probe->_update_save_button_state();
-    return probe->save_button->isEnabled();
-}

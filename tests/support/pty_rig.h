@@ -23,7 +23,3 @@ struct PtyRig
 // Where the connection controls differ from the connected or disconnected form; empty if none.
 QStringList connection_form_mismatches(SerialDataLoggerApp &app, bool connected);
 
-// Whether the line handler and the save-button rule are built yet; tests of their effects are
-// skipped while they are placeholders.
-bool line_handler_built();
-bool save_button_rule_built();
