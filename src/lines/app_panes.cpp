@@ -2,11 +2,14 @@
 
 #include "lines/line_texts.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -33,18 +36,38 @@ void delete_all(QPlainTextEdit *pane)
 
 } // namespace
 
+namespace {
+
+// Pending lines are inserted at the latest after this many, so a pump tick's time budget covers
+// the pane work too, and no single insert keeps the window from painting for long.
+constexpr int FLUSH_CHUNK_LINES = 2000;
+
+} // namespace
+
 void SerialDataLoggerApp::_log_to_console(const QString &message)
 {
     const QString line = console_line(services().clock(), message);
     pending_console_text_ += line;
     debug_log_cache.append(line);
-    _schedule_flush();
+    if (++pending_lines_ >= FLUSH_CHUNK_LINES)
+        _flush_panes();
+    else
+        _schedule_flush();
 }
 
 void SerialDataLoggerApp::update_display(const QString &message)
 {
     pending_display_text_ += message;
     scroll_display_on_flush_ = scroll_display_on_flush_ || auto_scroll_var.get();
+    _schedule_flush();
+}
+
+// The status line is redrawn and restyled on every change, which costs more than handling the
+// line itself; only the latest measurement's message can be seen, so it is shown at the flush.
+void SerialDataLoggerApp::_defer_status(const QString &message)
+{
+    pending_status_ = message;
+    status_before_pending_ = status_label->text();
     _schedule_flush();
 }
 
@@ -63,6 +86,7 @@ void SerialDataLoggerApp::_schedule_flush()
 
 void SerialDataLoggerApp::_flush_panes()
 {
+    pending_lines_ = 0;
     if (!pending_console_text_.isEmpty()) {
         insert_at_end(debug_console, pending_console_text_);
         pending_console_text_.clear();
@@ -77,6 +101,15 @@ void SerialDataLoggerApp::_flush_panes()
             scroll_to_end(data_display);
     }
     scroll_display_on_flush_ = false;
+    if (!pending_status_.isNull()) {
+        const QString message = std::exchange(pending_status_, QString());
+        // A status set since (connect, disconnect) is newer than the measurement: it stays.
+        const bool unchanged =
+            status_label->text().constData() == status_before_pending_.constData();
+        status_before_pending_ = QString();
+        if (unchanged)
+            update_status(message, QStringLiteral("success"));
+    }
 }
 
 void SerialDataLoggerApp::clear_data_and_display()
@@ -91,8 +124,11 @@ void SerialDataLoggerApp::clear_data_and_display()
     }
     pending_display_text_.clear();
     scroll_display_on_flush_ = false;
+    pending_status_ = QString();
+    status_before_pending_ = QString();
     delete_all(data_display);
     pending_console_text_.clear();
+    pending_lines_ = 0;
     delete_all(debug_console);
     // Fresh containers, so a long run's memory is given back.
     data_cache = {};
