@@ -28,6 +28,8 @@ QLabel *buddy_label(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setBuddy(buddy);
+    // An editable box would otherwise be announced by its text; the label names it.
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')));
     return label;
 }
 
@@ -234,7 +236,6 @@ void SerialDataLoggerApp::create_widgets()
     file_format_combo->setMinimumContentsLength(8);
     file_format_combo->bind(file_format_var);
     file_path_entry = new QLineEdit(bottom_config_frame);
-    file_path_entry->setAccessibleName(QStringLiteral("File Path"));
     bind_line_edit(output_filepath, file_path_entry);
     browse_button = make_button(QStringLiteral("📂 Browse..."), "secondary-outline", bottom_config_frame);
     save_button = make_button(QStringLiteral("💾 Save Data"), "primary", bottom_config_frame);
@@ -260,7 +261,6 @@ void SerialDataLoggerApp::create_widgets()
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     set_role(status_label, "inverse-dark");
-    status_label->setAccessibleName(QStringLiteral("Status"));
     status_layout->addWidget(status_label, 1);
     maker_label = new QLabel(QStringLiteral("© ") + QStringLiteral(LOGGER_MAKER_NAME), status_frame);
     maker_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -147,6 +147,15 @@ private:
 
     // ---- serial/ private state ----
     std::uint64_t connection_counter_ = 0;
+    bool pump_tick_armed_ = false;
+    // Declared after data_queue, so it stops the latest reader before the queue goes away.
+    std::shared_ptr<class ReaderGuard> reader_guard_;
+    std::uint64_t _current_connection_id() const;
+    void _arm_pump_tick(int delay_ms);
+    void _hand_over_packet(const QByteArray &packet);
+    void _flush_panes_guarded();
+    void _finish_earlier_connections();
+    void _end_lost_connection();
 
     // ---- lines/ private state ----
     QString pending_console_text_;

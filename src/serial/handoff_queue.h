@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // One item handed from a reader worker to the GUI thread: a framed line, or (no packet) the
 // lost-connection marker. Each item names the connection that produced it.
@@ -27,6 +28,14 @@ public:
         items_.push_back(std::move(item));
     }
 
+    // Puts a batch under one lock, so the batch stays in order and together.
+    void put_all(std::vector<QueueItem> items)
+    {
+        std::lock_guard lock(mutex_);
+        for (QueueItem &item : items)
+            items_.push_back(std::move(item));
+    }
+
     bool empty() const
     {
         std::lock_guard lock(mutex_);
@@ -42,6 +51,13 @@ public:
         QueueItem item = std::move(items_.front());
         items_.pop_front();
         return item;
+    }
+
+    // A copy of what is queued, front first, leaving the queue as it is.
+    std::vector<QueueItem> snapshot() const
+    {
+        std::lock_guard lock(mutex_);
+        return {items_.begin(), items_.end()};
     }
 
     std::size_t size() const

@@ -17,24 +17,22 @@ struct PortSettings
     int data_bits = 8;
     Parity parity = Parity::None;
     StopBits stop_bits = StopBits::One;
-    int read_timeout_ms = 1000;
 };
 
 struct ReadResult
 {
     QByteArray data;
-    std::optional<QString> port_error; // set when the port failed (unplugged, closed under us)
+    std::optional<QString> port_error; // set when the port failed (unplugged, other side gone)
 };
 
-// An open port. Used by one thread only: the one that opened it.
+// An open port, receive only. Used by one thread only: the one that opened it.
 class SerialPort
 {
 public:
     virtual ~SerialPort() = default;
     virtual bool is_open() const = 0;
-    virtual qint64 bytes_waiting() = 0;
-    // Returns as soon as max_bytes have arrived, or after the read time-out with what came.
-    virtual ReadResult read(qint64 max_bytes) = 0;
+    // Returns every byte waiting; when none are, waits up to wait_ms for some to arrive.
+    virtual ReadResult read(int wait_ms) = 0;
     virtual void close() = 0;
 };
 
@@ -47,9 +45,11 @@ struct PortListResult
 struct OpenResult
 {
     std::unique_ptr<SerialPort> port;
-    QString error; // the port's description when port is null
+    QString error; // the description of the failure when port is null
 };
 
+// The system's ports. list_ports runs on the GUI thread, open on the reader thread that will
+// use the port, so an implementation must allow both at once.
 class PortProvider
 {
 public:
@@ -58,4 +58,10 @@ public:
     virtual OpenResult open(const PortSettings &settings) = 0;
 };
 
+// Qt SerialPort's list and ports.
 std::shared_ptr<PortProvider> make_system_port_provider();
+
+// Opens a device with Qt SerialPort: no flow control, raw bytes, DTR and RTS asserted where the
+// device has them, input held before the open discarded. Settings the platform cannot honour
+// are refused with a description instead of being quietly changed.
+OpenResult open_qt_serial_port(const PortSettings &settings);

@@ -1,5 +1,7 @@
 #include "support/app_fixture.h"
 
+#include "support/pty_ports.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -23,7 +25,8 @@ AppFixture::AppFixture(const Options &options)
     services.prompts = prompts;
     services.clock = [this] { return now; };
     services.print = [this](const QString &line) { printed << line; };
-    services.ports = options.ports;
+    // Never the machine's real ports: a test sees only the ports it sets up.
+    services.ports = options.ports ? options.ports : std::make_shared<TestPortProvider>();
     app_ = new SerialDataLoggerApp(root_, services);
 }
 

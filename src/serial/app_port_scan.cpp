@@ -1,0 +1,47 @@
+#include "app/serial_data_logger_app.h"
+
+#include "app/widget_choice_box.h"
+#include "serial/serial_port.h"
+
+#include <exception>
+
+namespace {
+
+void show_choices(ChoiceBox *box, BoundText &variable, const QStringList &values,
+                  const QString &selected)
+{
+    box->clear();
+    box->addItems(values);
+    variable.set(selected);
+}
+
+} // namespace
+
+void SerialDataLoggerApp::populate_com_ports()
+{
+    PortListResult listed;
+    try {
+        listed = services().ports->list_ports();
+    } catch (const std::exception &e) {
+        listed.error = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        listed.error = QStringLiteral("unknown failure");
+    }
+
+    if (listed.error) {
+        services().print(QStringLiteral("Could not populate COM ports: ") + *listed.error);
+        const QString placeholder = QStringLiteral("Error scanning ports");
+        show_choices(com_port_combo, port_var, {placeholder}, placeholder);
+        return;
+    }
+    const QStringList &names = listed.device_names;
+    if (names.isEmpty()) {
+        const QString placeholder = QStringLiteral("No COM ports found");
+        show_choices(com_port_combo, port_var, {placeholder}, placeholder);
+        return;
+    }
+    // The port remembered at start-up wins at every scan while it is listed.
+    const QString remembered = config_data.value(QStringLiteral("port")).toString();
+    const bool listed_remembered = !remembered.isEmpty() && names.contains(remembered);
+    show_choices(com_port_combo, port_var, names, listed_remembered ? remembered : names.first());
+}

@@ -1,0 +1,43 @@
+#include "serial/line_framer.h"
+
+#include <algorithm>
+
+LineFramer::LineFramer(qsizetype max_line) : max_line_(std::max<qsizetype>(max_line, 2)) {}
+
+QList<QByteArray> LineFramer::feed(QByteArrayView bytes)
+{
+    QList<QByteArray> packets;
+    if (bytes.isEmpty())
+        return packets;
+
+    // Everything before the old end has been searched already, except a CR as its last byte,
+    // which may pair with the first new byte.
+    const qsizetype search_from = std::max<qsizetype>(buffer_.size() - 1, 0);
+    buffer_.append(bytes.data(), bytes.size());
+
+    qsizetype start = 0;
+    qsizetype pos = buffer_.indexOf("\r\n", search_from);
+    while (pos >= 0) {
+        packets.append(buffer_.mid(start, pos - start));
+        start = pos + 2;
+        pos = buffer_.indexOf("\r\n", start);
+    }
+    if (start > 0)
+        buffer_.remove(0, start);
+
+    cut_at_cap(packets);
+    return packets;
+}
+
+void LineFramer::cut_at_cap(QList<QByteArray> &packets)
+{
+    // A line of exactly the cap, or one waiting only for its LF, is still one packet.
+    while (buffer_.size() - (buffer_.endsWith('\r') ? 1 : 0) > max_line_) {
+        qsizetype cut = max_line_;
+        // Holding back a final CR keeps a CR LF that straddles the cut intact.
+        if (buffer_.at(cut - 1) == '\r')
+            --cut;
+        packets.append(buffer_.left(cut));
+        buffer_.remove(0, cut);
+    }
+}

@@ -1,0 +1,217 @@
+#include "serial/reader_worker.h"
+
+#include "serial/line_framer.h"
+
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+// What the GUI thread and one reader thread share. The queue is reached only through put(),
+// under the mutex, and never after stop: that is the gate that keeps a late reader out.
+struct ConnectionLink
+{
+    enum class Phase { Opening, Opened, OpenFailed };
+
+    ConnectionLink(std::uint64_t id_, QString device_, HandoffQueue &queue_)
+        : id(id_), device(std::move(device_)), queue(&queue_)
+    {}
+
+    const std::uint64_t id;
+    const QString device;
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    HandoffQueue *queue;
+    Phase phase = Phase::Opening;
+    QString open_error;
+    bool released = false;
+    bool stopped = false;
+    bool port_open = false;
+    bool ended = false;
+
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+            queue = nullptr;
+        }
+        changed.notify_all();
+    }
+
+    bool stop_requested() const
+    {
+        std::lock_guard lock(mutex);
+        return stopped;
+    }
+
+    void put(std::vector<QueueItem> items)
+    {
+        std::lock_guard lock(mutex);
+        if (!stopped && queue)
+            queue->put_all(std::move(items));
+    }
+
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+std::uint64_t SerialConnection::id() const
+{
+    return link_->id;
+}
+
+QString SerialConnection::device() const
+{
+    return link_->device;
+}
+
+bool SerialConnection::is_open() const
+{
+    std::lock_guard lock(link_->mutex);
+    return link_->port_open;
+}
+
+void SerialConnection::close()
+{
+    link_->stop();
+}
+
+void ReaderWorker::start()
+{
+    link_->release();
+}
+
+bool ReaderWorker::is_alive() const
+{
+    std::lock_guard lock(link_->mutex);
+    return !link_->ended;
+}
+
+bool ReaderWorker::wait(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(link_->mutex);
+    return link_->changed.wait_for(lock, timeout, [this] { return link_->ended; });
+}
+
+namespace {
+
+void reader_thread_body(const std::shared_ptr<ConnectionLink> &link, PortProvider &provider,
+                        const PortSettings &settings)
+{
+    OpenResult opened;
+    try {
+        opened = provider.open(settings);
+    } catch (...) {
+        opened = {nullptr, QStringLiteral("the port could not be opened")};
+    }
+    bool go = false;
+    {
+        std::unique_lock lock(link->mutex);
+        link->port_open = opened.port != nullptr;
+        link->phase =
+            opened.port ? ConnectionLink::Phase::Opened : ConnectionLink::Phase::OpenFailed;
+        link->open_error = opened.error;
+        link->changed.notify_all();
+        if (opened.port) {
+            link->changed.wait(lock, [&] { return link->released || link->stopped; });
+            go = !link->stopped;
+        }
+    }
+    if (go)
+        serial_worker(link, std::move(opened.port));
+    else if (opened.port)
+        opened.port->close();
+    opened.port.reset();
+    {
+        std::lock_guard lock(link->mutex);
+        link->port_open = false;
+        link->ended = true;
+    }
+    link->changed.notify_all();
+}
+
+std::vector<QueueItem> tagged(std::uint64_t id, QList<QByteArray> packets)
+{
+    std::vector<QueueItem> items;
+    items.reserve(packets.size() + 1);
+    for (QByteArray &packet : packets)
+        items.push_back({id, std::move(packet)});
+    return items;
+}
+
+} // namespace
+
+void serial_worker(const std::shared_ptr<ConnectionLink> &link, std::unique_ptr<SerialPort> port)
+{
+    LineFramer framer;
+    try {
+        while (!link->stop_requested()) {
+            ReadResult read = port->read(READ_SLICE_MS);
+            std::vector<QueueItem> items = tagged(link->id, framer.feed(read.data));
+            if (read.port_error)
+                items.push_back({link->id, std::nullopt});
+            if (!items.empty())
+                link->put(std::move(items));
+            if (read.port_error)
+                break;
+        }
+    } catch (...) {
+        // Whatever broke the reader, the user must learn that nothing more will arrive.
+        try {
+            link->put({QueueItem{link->id, std::nullopt}});
+        } catch (...) {
+        }
+    }
+    port->close();
+}
+
+ConnectionStart open_connection(std::shared_ptr<PortProvider> provider,
+                                const PortSettings &settings, HandoffQueue &queue, std::uint64_t id)
+{
+    auto link = std::make_shared<ConnectionLink>(id, settings.device, queue);
+    QThread *thread = QThread::create(
+        [link, provider, settings] { reader_thread_body(link, *provider, settings); });
+    // The thread object is freed once the thread has ended; nothing ever waits on it.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+
+    std::unique_lock lock(link->mutex);
+    const bool answered = link->changed.wait_for(
+        lock, OPEN_TIMEOUT, [&] { return link->phase != ConnectionLink::Phase::Opening; });
+    if (!answered) {
+        lock.unlock();
+        link->stop(); // the reader closes the port if the open ever completes
+        return {
+            nullptr, nullptr,
+            QStringLiteral("the port did not open within %1 s").arg(OPEN_TIMEOUT.count() / 1000)};
+    }
+    if (link->phase == ConnectionLink::Phase::OpenFailed)
+        return {nullptr, nullptr, link->open_error};
+    lock.unlock();
+    return {std::make_shared<SerialConnection>(link), std::make_shared<ReaderWorker>(link),
+            QString()};
+}
+
+ReaderGuard::~ReaderGuard()
+{
+    if (connection_)
+        connection_->close();
+    if (worker_)
+        worker_->wait(std::chrono::milliseconds(500));
+}
+
+void ReaderGuard::watch(std::shared_ptr<SerialConnection> connection,
+                        std::shared_ptr<ReaderWorker> worker)
+{
+    connection_ = std::move(connection);
+    worker_ = std::move(worker);
+}

@@ -1,0 +1,135 @@
+#include "app/widget_choice_box.h"
+#include "app/widget_toggle_switch.h"
+#include "support/app_fixture.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QAccessibleInterface *accessible(QWidget *widget)
+{
+    return QAccessible::queryAccessibleInterface(widget);
+}
+
+// The controls the Tab key visits, starting from the first one; an editable box takes the focus
+// through its line edit, which counts as the box.
+QList<QWidget *> tab_order(QWidget *first, int count)
+{
+    QList<QWidget *> order{first};
+    QWidget *w = first;
+    while (order.size() < count) {
+        w = w->nextInFocusChain();
+        if (w == first)
+            break;
+        if (!((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()))
+            continue;
+        QWidget *control = w;
+        if (w->parentWidget()
+            && (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QTabWidget *>(w->parentWidget())))
+            control = w->parentWidget();
+        if (control != order.constLast())
+            order << control;
+    }
+    return order;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+private slots:
+    void labels_name_their_boxes_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("port") << "com_port_combo" << "COM Port:";
+        QTest::newRow("baud") << "baud_rate_combo" << "Baud Rate:";
+        QTest::newRow("data bits") << "databits_combo" << "Data Bits:";
+        QTest::newRow("stop bits") << "stopbits_combo" << "Stop Bits:";
+        QTest::newRow("parity") << "parity_combo" << "Parity:";
+        QTest::newRow("encoding") << "encoding_combo" << "Encoding:";
+        QTest::newRow("time format") << "time_format_combo" << "Time Format:";
+        QTest::newRow("save mode") << "save_mode_combo" << "Save Mode:";
+        QTest::newRow("file format") << "file_format_combo" << "File Format:";
+    }
+    void labels_name_their_boxes()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        AppFixture f;
+        f.root()->show();
+        auto &a = f.app();
+        const std::map<QString, QWidget *> widgets{
+            {"com_port_combo", a.com_port_combo}, {"baud_rate_combo", a.baud_rate_combo},
+            {"databits_combo", a.databits_combo}, {"stopbits_combo", a.stopbits_combo},
+            {"parity_combo", a.parity_combo}, {"encoding_combo", a.encoding_combo},
+            {"time_format_combo", a.time_format_combo}, {"save_mode_combo", a.save_mode_combo},
+            {"file_format_combo", a.file_format_combo}};
+        auto *box = qobject_cast<ChoiceBox *>(widgets.at(field));
+        QAccessibleInterface *iface = accessible(box);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Value), box->shown_text());
+        // The label is announced with its box through the "labelled by" relation.
+        QStringList labels;
+        for (const auto &relation : iface->relations(QAccessible::Label))
+            labels << relation.first->text(QAccessible::Name);
+        QVERIFY2(labels.contains(name), qPrintable(labels.join(QLatin1Char('|'))));
+        QCOMPARE(box->accessibleName(), name);
+    }
+
+    void states_values_and_texts_reach_assistive_technology()
+    {
+        AppFixture f;
+        f.root()->show();
+        auto &a = f.app();
+        QVERIFY(accessible(a.disconnect_button)->state().disabled);
+        QVERIFY(!accessible(a.connect_button)->state().disabled);
+        QCOMPARE(accessible(a.connect_button)->text(QAccessible::Name), a.connect_button->text());
+        QCOMPARE(accessible(a.data_display)->text(QAccessible::Name), QStringLiteral("Data Display"));
+        QCOMPARE(accessible(a.debug_console)->text(QAccessible::Name), QStringLiteral("Debug Console"));
+        QCOMPARE(accessible(a.status_label)->text(QAccessible::Name), QStringLiteral("Status: Disconnected"));
+        QCOMPARE(accessible(a.file_path_entry)->text(QAccessible::Name), QStringLiteral("File Path:"));
+        QCOMPARE(accessible(a.auto_scroll_check)->text(QAccessible::Name), QStringLiteral("Auto-scroll"));
+        QVERIFY(accessible(a.auto_scroll_check)->state().checked);
+
+        a.debug_log_cache.clear();
+        a._log_to_console(QStringLiteral("+  12.50 g"));
+        a._flush_panes();
+        QAccessibleTextInterface *text = accessible(a.debug_console)->textInterface();
+        QVERIFY(text);
+        QVERIFY(text->text(0, text->characterCount()).contains(QStringLiteral("RAW \u2192 +  12.50 g")));
+        a.encoding_var.set(QStringLiteral("utf-8"));
+        QCOMPARE(accessible(a.encoding_combo)->text(QAccessible::Value), QStringLiteral("utf-8"));
+    }
+
+    void tab_walks_the_controls_in_visual_order()
+    {
+        AppFixture f;
+        f.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.root()));
+        auto &a = f.app();
+        const QList<QWidget *> expected{a.com_port_combo,  a.refresh_button,   a.baud_rate_combo,
+                                        a.databits_combo,  a.stopbits_combo,   a.parity_combo,
+                                        a.encoding_combo,  a.time_format_combo, a.auto_scroll_check,
+                                        a.notebook, a.data_display,  a.connect_button,
+                                        a.clear_button,    a.save_mode_combo,  a.file_format_combo,
+                                        a.file_path_entry, a.browse_button};
+        const QList<QWidget *> order = tab_order(a.com_port_combo, int(expected.size()));
+        QCOMPARE(order.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QWidget *got = order[i];
+            QVERIFY2(got == expected[i], qPrintable(QStringLiteral("position %1: %2")
+                                                        .arg(i)
+                                                        .arg(got->metaObject()->className())));
+        }
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"

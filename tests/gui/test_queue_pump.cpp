@@ -1,0 +1,237 @@
+// The pump between the reader thread and the window, fed by real bytes through a pseudo-terminal.
+#include "serial/reader_worker.h"
+#include "support/pty_rig.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr auto WAIT = std::chrono::milliseconds(5000);
+
+QList<QByteArray> packets_in(const HandoffQueue &queue)
+{
+    QList<QByteArray> out;
+    for (const QueueItem &item : queue.snapshot()) {
+        if (item.packet)
+            out.append(*item.packet);
+    }
+    return out;
+}
+
+QueueItem marker(std::uint64_t connection)
+{
+    return {connection, std::nullopt};
+}
+
+} // namespace
+
+class TestQueuePump : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The tick armed before Disconnect still hands the queued lines on, then the pump stops.
+    void disconnect_with_packets_queued()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        QVERIFY(rig.pty.send("one\r\ntwo\r\nthree\r\n"));
+        // Polling without the event loop keeps the pump from taking them meanwhile.
+        QVERIFY(poll_until([&] { return a.data_queue.size() == 3; }));
+
+        a.disconnect_serial();
+        QCOMPARE(packets_in(a.data_queue), (QList<QByteArray>{"one", "two", "three"}));
+        QTRY_VERIFY(a.data_queue.empty());
+        QVERIFY(rig.f.prompts->shown.isEmpty());
+
+        if (line_handler_built()) {
+            QCOMPARE(a.debug_log_cache,
+                     (QStringList{"[10:30:00.123] RAW → one\n", "[10:30:00.123] RAW → two\n",
+                                  "[10:30:00.123] RAW → three\n"}));
+        }
+
+        // Stopped: nothing takes what comes now.
+        a.data_queue.put({a.serial_connection->id(), QByteArray("late")});
+        QTest::qWait(300);
+        QCOMPARE(a.data_queue.size(), size_t(1));
+    }
+
+    void lost_connection_after_queued_lines()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QTest::qWait(150); // let the start-up scan pass
+        const int scans = rig.ports->list_calls();
+        a.data_cache.push_back(
+            {QStringLiteral("2025-08-15 10:00:00.000"), QStringLiteral("5"), QStringLiteral("kg")});
+        a.debug_log_cache << QStringLiteral("[10:00:00.000] RAW → 5 kg\n");
+        a.is_dirty = true;
+        const auto data_before = a.data_cache;
+        const QStringList log_before = a.debug_log_cache;
+
+        QVERIFY(rig.connect());
+        QVERIFY(rig.pty.send("first\r\nsecond\r\nunfinished"));
+        QVERIFY(poll_until([&] { return a.data_queue.size() == 2; }));
+        rig.pty.close_master();
+        QVERIFY(a.worker_thread->wait(WAIT));
+        QVERIFY(a.data_queue.snapshot().back().is_lost_marker());
+
+        struct AtTheBox
+        {
+            bool seen = false;
+            size_t queued = 0;
+            bool running = false;
+            QStringList form_mismatches;
+            QStringList log;
+        } at_box;
+        rig.f.prompts->on_box = [&](const FakePrompts::Shown &) {
+            at_box = {true, a.data_queue.size(), a.is_running.load(),
+                      connection_form_mismatches(a, true), a.debug_log_cache};
+        };
+        QTRY_VERIFY(at_box.seen);
+
+        QCOMPARE(rig.f.prompts->shown.size(), 1);
+        QCOMPARE(rig.f.prompts->shown[0].kind, QStringLiteral("warning"));
+        QCOMPARE(rig.f.prompts->shown[0].title, QStringLiteral("Connection Lost"));
+        QCOMPARE(rig.f.prompts->shown[0].text, QStringLiteral("The serial connection was lost."));
+        // Lines first: every packet was taken before the box; the window still connected.
+        QCOMPARE(at_box.queued, size_t(0));
+        QVERIFY(at_box.running);
+        QCOMPARE(at_box.form_mismatches, QStringList{});
+        if (line_handler_built()) {
+            const QStringList expected = log_before + QStringList{"[10:30:00.123] RAW → first\n",
+                                                                  "[10:30:00.123] RAW → second\n"};
+            QCOMPARE(at_box.log, expected);
+        }
+        // Then the disconnected form.
+        QVERIFY(!a.is_running.load());
+        QCOMPARE(connection_form_mismatches(a, false), QStringList{});
+        QVERIFY(a.status_label->text().startsWith(QStringLiteral("Status: Disconnected | ")));
+        QVERIFY(!a.serial_connection->is_open());
+        // Caches untouched, no new scan.
+        QCOMPARE(a.data_cache, data_before);
+        QCOMPARE(a.debug_log_cache.mid(0, log_before.size()), log_before);
+        QVERIFY(a.is_dirty);
+        QCOMPARE(rig.ports->list_calls(), scans);
+    }
+
+    void items_behind_the_marker_stay_queued()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        const std::uint64_t id = a.serial_connection->id();
+        a.data_queue.put_all({{id, QByteArray("before")}, marker(id), {id, QByteArray("behind")}});
+        QTRY_COMPARE(rig.f.prompts->shown.size(), 1);
+        QVERIFY(!a.is_running.load());
+        QCOMPARE(packets_in(a.data_queue), QList<QByteArray>{"behind"});
+        QTest::qWait(250);
+        QCOMPARE(a.data_queue.size(), size_t(1));
+    }
+
+    // As when the pump takes the marker after the user has disconnected already.
+    void marker_after_disconnect_warns_and_disconnects_again()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        a.disconnect_serial();
+        a.data_queue.put(marker(a.serial_connection->id()));
+        QTRY_COMPARE(rig.f.prompts->titles(), QStringList{"Connection Lost"});
+        QCOMPARE(connection_form_mismatches(a, false), QStringList{});
+        QVERIFY(a.status_label->text().startsWith(QStringLiteral("Status: Disconnected | ")));
+    }
+
+    void stale_marker_never_ends_a_new_connection()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        const std::uint64_t old_id = a.serial_connection->id();
+        a.disconnect_serial();
+        QTest::qWait(250); // the pump has stopped
+        a.data_queue.put_all({{old_id, QByteArray("12.50 g")}, marker(old_id)});
+
+        QVERIFY(rig.connect());
+        // Handled before the new connection began, so not counted as one of its records.
+        QVERIFY(a.data_queue.empty());
+        QCOMPARE(a.records_received, 0);
+        QVERIFY(a.status_label->text().endsWith(QStringLiteral(" | Records: 0")));
+        a.data_queue.put(marker(old_id)); // even one arriving while the new connection runs
+        QTRY_VERIFY(a.data_queue.empty());
+        QTest::qWait(150);
+        QVERIFY(a.is_running.load());
+        QVERIFY(rig.f.prompts->shown.isEmpty());
+        QCOMPARE(connection_form_mismatches(a, true), QStringList{});
+        if (line_handler_built())
+            QVERIFY(a.debug_log_cache.constFirst().endsWith(QStringLiteral("RAW → 12.50 g\n")));
+    }
+
+    // The reader must be stopped before the queue it puts into goes away with the window.
+    void window_destroyed_while_reading()
+    {
+        PtyRig rig;
+        QVERIFY(rig.connect());
+        const std::shared_ptr<ReaderWorker> worker = rig.app().worker_thread;
+        QVERIFY(rig.pty.send("a\r\n"));
+        delete rig.f.root();
+        QVERIFY(rig.f.window_destroyed());
+        QVERIFY(!worker->is_alive());
+        QVERIFY(rig.pty.send("b\r\n"));
+    }
+
+    // Connect, flood, Disconnect, a hundred times over one pseudo-terminal.
+    void connect_flood_disconnect_cycles()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        const bool handled_lines_visible = line_handler_built();
+        const int descriptors = open_descriptor_count();
+        std::uint64_t previous_id = 0;
+
+        for (int cycle = 0; cycle < 100; ++cycle) {
+            QVERIFY2(rig.connect(), qPrintable(QString::number(cycle)));
+            const std::uint64_t id = a.serial_connection->id();
+            QVERIFY(id > previous_id);
+            previous_id = id;
+            QByteArray flood;
+            for (int n = 0; n < 40; ++n)
+                flood += QByteArray("c") + QByteArray::number(cycle) + '-' + QByteArray::number(n) +
+                         "\r\n";
+            QVERIFY(rig.pty.send(flood));
+            QTest::qWait(cycle % 5); // sometimes the pump runs, sometimes not
+            a.disconnect_serial();
+            for (const QueueItem &item : a.data_queue.snapshot()) {
+                QCOMPARE(item.connection, id);
+                QVERIFY(item.packet &&
+                        item.packet->startsWith("c" + QByteArray::number(cycle) + "-"));
+            }
+        }
+        QVERIFY(a.worker_thread->wait(WAIT));
+        QTRY_VERIFY(a.data_queue.empty());
+        QVERIFY(rig.f.prompts->shown.isEmpty());
+        QTRY_COMPARE(open_descriptor_count(), descriptors);
+
+        if (handled_lines_visible) {
+            // Each connection's lines come in order, and none after a later connection's.
+            int last_cycle = -1;
+            int last_n = -1;
+            for (const QString &line : a.debug_log_cache) {
+                const QString text = line.section(QStringLiteral("RAW → c"), 1).trimmed();
+                const int cycle = text.section(u'-', 0, 0).toInt();
+                const int n = text.section(u'-', 1, 1).toInt();
+                QVERIFY2(cycle > last_cycle || (cycle == last_cycle && n == last_n + 1),
+                         qPrintable(line));
+                if (cycle > last_cycle)
+                    QCOMPARE(n, 0);
+                last_cycle = cycle;
+                last_n = n;
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestQueuePump)
+#include "test_queue_pump.moc"

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "serial/handoff_queue.h"
+#include "serial/serial_port.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+// A pseudo-terminal pair: the program opens the slave by its path like a serial device, and the
+// test plays the instrument by writing to the master.
+class PtyPair
+{
+public:
+    enum class Mode { Raw, Cooked };
+
+    // Cooked: the slave starts with the input translations a fresh terminal may carry (CR to LF,
+    // eighth-bit stripping, parity checking...), which opening the port must undo.
+    explicit PtyPair(Mode mode = Mode::Raw);
+    ~PtyPair();
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    bool ok() const { return master_ >= 0 && slave_ >= 0; }
+    QString slave_path() const { return path_; }
+    int slave_fd() const { return slave_; }
+    // Writes every byte, as the instrument would send them.
+    bool send(const QByteArray &bytes);
+    // The instrument goes away, as an unplugged adapter does.
+    void close_master();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+};
+
+// Lists the names it is given (or fails to list) and opens through the real Qt port, keeping
+// every request so tests can see the settings a port was opened with.
+class TestPortProvider final : public PortProvider
+{
+public:
+    explicit TestPortProvider(QStringList names = {}, std::optional<QString> list_error = {});
+
+    PortListResult list_ports() override;
+    OpenResult open(const PortSettings &settings) override;
+
+    void set_names(QStringList names);
+    QList<PortSettings> open_requests() const;
+    int list_calls() const;
+
+private:
+    mutable std::mutex mutex_;
+    QStringList names_;
+    std::optional<QString> list_error_;
+    QList<PortSettings> open_requests_;
+    int list_calls_ = 0;
+};
+
+// Polls without running the event loop (so no queue pump runs meanwhile) until the condition
+// holds or the time is up; returns the condition's last value.
+bool poll_until(const std::function<bool()> &condition,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+// Number of open file descriptors of this process.
+int open_descriptor_count();

@@ -1,0 +1,64 @@
+#include "support/pty_rig.h"
+
+#include "app/widget_choice_box.h"
+
+#include <QPushButton>
+
+PtyRig::PtyRig(const QByteArray &config_json)
+    : ports(std::make_shared<TestPortProvider>(QStringList{pty.slave_path()})),
+      f(AppFixture::Options{false, config_json, ports})
+{
+    f->populate_com_ports();
+}
+
+bool PtyRig::connect()
+{
+    f->connect_serial();
+    return f->is_running.load();
+}
+
+QStringList connection_form_mismatches(SerialDataLoggerApp &a, bool connected)
+{
+    using State = ChoiceBox::State;
+    QStringList wrong;
+    auto button = [&](const char *name, QPushButton *b, bool enabled) {
+        if (b->isEnabled() != enabled)
+            wrong << QString::fromLatin1(name);
+    };
+    auto box = [&](const char *name, ChoiceBox *b, State state) {
+        if (b->state() != state || b->isEnabled() != (state != State::Disabled))
+            wrong << QString::fromLatin1(name);
+    };
+    const State list = connected ? State::Disabled : State::ReadOnly;
+    button("connect_button", a.connect_button, !connected);
+    button("disconnect_button", a.disconnect_button, connected);
+    box("com_port_combo", a.com_port_combo, list);
+    button("refresh_button", a.refresh_button, !connected);
+    box("baud_rate_combo", a.baud_rate_combo, connected ? State::Disabled : State::Normal);
+    box("databits_combo", a.databits_combo, list);
+    box("stopbits_combo", a.stopbits_combo, list);
+    box("parity_combo", a.parity_combo, list);
+    box("encoding_combo", a.encoding_combo, list);
+    // Never touched by connecting.
+    box("time_format_combo", a.time_format_combo, State::ReadOnly);
+    box("save_mode_combo", a.save_mode_combo, State::ReadOnly);
+    button("clear_button", a.clear_button, true);
+    button("browse_button", a.browse_button, true);
+    return wrong;
+}
+
+bool line_handler_built()
+{
+    AppFixture probe;
+    probe->_parse_packet("probe");
+    return !probe->debug_log_cache.isEmpty();
+}
+
+bool save_button_rule_built()
+{
+    AppFixture probe;
+    probe->data_cache.push_back({QStringLiteral("t"), QStringLiteral("1"), QString()});
+    probe->debug_log_cache << QStringLiteral("line\n");
+    probe->_update_save_button_state();
+    return probe->save_button->isEnabled();
+}

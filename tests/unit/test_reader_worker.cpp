@@ -1,0 +1,219 @@
+// The reader thread with real bytes through a pseudo-terminal and Qt's serial port.
+#include "serial/reader_worker.h"
+#include "support/pty_ports.h"
+
+#include <QTest>
+
+#include <termios.h>
+
+Q_DECLARE_METATYPE(StopBits)
+
+using Chunks = QList<QByteArray>;
+using Packets = QList<QByteArray>;
+
+namespace {
+
+struct Reader
+{
+    HandoffQueue queue;
+    ConnectionStart start;
+
+    bool open(const QString &device, PortSettings settings = {})
+    {
+        settings.device = device;
+        start = open_connection(make_system_port_provider(), settings, queue, 7);
+        if (!start.connection)
+            return false;
+        start.worker->start();
+        return true;
+    }
+
+    bool stop()
+    {
+        start.connection->close();
+        return start.worker->wait(std::chrono::milliseconds(5000));
+    }
+
+    ~Reader()
+    {
+        if (start.connection)
+            stop();
+    }
+};
+
+Packets packets_of(const std::vector<QueueItem> &items)
+{
+    Packets out;
+    for (const QueueItem &item : items) {
+        if (item.packet)
+            out.append(*item.packet);
+    }
+    return out;
+}
+
+QByteArray every_byte_value()
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    return all;
+}
+
+} // namespace
+
+class TestReaderWorker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void frames_real_bytes_data()
+    {
+        QTest::addColumn<Chunks>("chunks");
+        QTest::addColumn<Packets>("packets");
+
+        QTest::newRow("line split between CR and LF")
+            << Chunks{"+  12.50 g\r", "\n"} << Packets{"+  12.50 g"};
+        QTest::newRow("two lines in one write") << Chunks{"a\r\nb\r\n"} << Packets{"a", "b"};
+        QTest::newRow("empty packet between two CR LF")
+            << Chunks{"a\r\n\r\nb\r\n"} << Packets{"a", "", "b"};
+        QTest::newRow("lone CR and LF kept inside")
+            << Chunks{"x\ny\rz", "\r\n"} << Packets{"x\ny\rz"};
+        QTest::newRow("every byte value unchanged")
+            << Chunks{every_byte_value() + "\r\n"} << Packets{every_byte_value()};
+    }
+
+    // The slave starts cooked (CR to LF, eighth bit stripped, parity marking...): opening the
+    // port must make it pass every byte as sent.
+    void frames_real_bytes()
+    {
+        QFETCH(Chunks, chunks);
+        QFETCH(Packets, packets);
+        PtyPair pty(PtyPair::Mode::Cooked);
+        QVERIFY(pty.ok());
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        for (const QByteArray &chunk : chunks) {
+            QVERIFY(pty.send(chunk));
+            QThread::msleep(2 * READ_SLICE_MS); // most likely a read of its own
+        }
+        QVERIFY(poll_until([&] { return reader.queue.size() >= size_t(packets.size()); }));
+        QVERIFY(reader.stop());
+        const std::vector<QueueItem> items = reader.queue.snapshot();
+        QCOMPARE(packets_of(items), packets);
+        for (const QueueItem &item : items)
+            QCOMPARE(item.connection, std::uint64_t(7));
+    }
+
+    void opens_with_transparent_input_flags()
+    {
+        PtyPair pty(PtyPair::Mode::Cooked);
+        QVERIFY(pty.ok());
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        termios t{};
+        QCOMPARE(tcgetattr(pty.slave_fd(), &t), 0);
+        for (tcflag_t flag : {INPCK, IGNPAR, PARMRK, ISTRIP, INLCR, IGNCR, ICRNL, IXON, IXOFF,
+                              IXANY, BRKINT, IUCLC})
+            QVERIFY2(!(t.c_iflag & flag), qPrintable(QString::number(flag, 8)));
+        QVERIFY(t.c_iflag & IGNBRK);
+        for (tcflag_t flag : {ICANON, ECHO, ISIG, IEXTEN})
+            QVERIFY(!(t.c_lflag & flag));
+        QVERIFY(reader.start.connection->is_open());
+    }
+
+    void discards_input_held_before_the_open()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        QVERIFY(pty.send("stale\r\n"));
+        QThread::msleep(20);
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        QVERIFY(pty.send("fresh\r\n"));
+        QVERIFY(poll_until([&] { return !reader.queue.empty(); }));
+        QVERIFY(reader.stop());
+        QCOMPARE(packets_of(reader.queue.snapshot()), Packets{"fresh"});
+    }
+
+    // The unfinished line is dropped, and the port is closed by the reader as it ends.
+    void stop_drops_the_unfinished_line()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        QVERIFY(pty.send("done\r\npartial"));
+        QVERIFY(poll_until([&] { return !reader.queue.empty(); }));
+        QThread::msleep(2 * READ_SLICE_MS);
+        QVERIFY(reader.stop());
+        QVERIFY(!reader.start.worker->is_alive());
+        QVERIFY(!reader.start.connection->is_open());
+        QCOMPARE(packets_of(reader.queue.snapshot()), Packets{"done"});
+        QCOMPARE(reader.queue.size(), size_t(1));
+    }
+
+    // Once closed, a connection queues nothing more, even what its reader still frames.
+    void nothing_is_queued_after_close()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        QVERIFY(pty.send("early\r\n"));
+        QVERIFY(poll_until([&] { return !reader.queue.empty(); })); // the reader is reading
+        reader.start.connection->close();
+        QVERIFY(pty.send("late\r\n"));
+        QVERIFY(reader.start.worker->wait(std::chrono::milliseconds(5000)));
+        QCOMPARE(packets_of(reader.queue.snapshot()), Packets{"early"});
+    }
+
+    void port_error_queues_marker_after_the_lines()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        QVERIFY(pty.send("a\r\nb\r\nunfinished"));
+        QVERIFY(poll_until([&] { return reader.queue.size() == 2; }));
+        pty.close_master();
+        QVERIFY(reader.start.worker->wait(std::chrono::milliseconds(5000)));
+        const std::vector<QueueItem> items = reader.queue.snapshot();
+        QCOMPARE(items.size(), size_t(3));
+        QCOMPARE(packets_of(items), (Packets{"a", "b"}));
+        QVERIFY(items.back().is_lost_marker());
+        QCOMPARE(items.back().connection, std::uint64_t(7));
+        QVERIFY(!reader.start.connection->is_open());
+    }
+
+    void refuses_what_the_port_cannot_do_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<StopBits>("stop_bits");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("missing device")
+            << "/dev/no-such-serial-device" << 9600 << StopBits::One << "No such file or directory";
+        // Qt would quietly use one stop bit instead.
+        QTest::newRow("1.5 stop bits") << "" << 9600 << StopBits::OneAndHalf
+                                       << "1.5 stop bits are not supported on this system";
+    }
+
+    void refuses_what_the_port_cannot_do()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, baud);
+        QFETCH(StopBits, stop_bits);
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        PortSettings settings;
+        settings.baud_rate = baud;
+        settings.stop_bits = stop_bits;
+        Reader reader;
+        QVERIFY(!reader.open(device.isEmpty() ? pty.slave_path() : device, settings));
+        QVERIFY(!reader.start.worker);
+        QTEST(reader.start.error, "error");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReaderWorker)
+#include "test_reader_worker.moc"
