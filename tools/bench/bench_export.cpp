@@ -71,6 +71,21 @@ double median_speed(const QString &path, int repeats, qint64 &bytes, bool &ok,
     return speeds[speeds.size() / 2];
 }
 
+// The median speed of repeated in-memory encodings, in MB per second.
+double median_encode_speed(int repeats, const std::function<QByteArray()> &encode)
+{
+    std::vector<double> speeds;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray bytes = encode();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        speeds.push_back(double(bytes.size()) / 1e6 / seconds);
+    }
+    std::sort(speeds.begin(), speeds.end());
+    return speeds[speeds.size() / 2];
+}
+
 } // namespace
 
 ExportFigures run_export(qint64 records, int repeats)
@@ -91,5 +106,11 @@ ExportFigures run_export(qint64 records, int repeats)
     figures.log_mb_per_s = median_speed(log_path, repeats, figures.log_bytes, figures.ok, [&] {
         return write_log_file(log_path, SaveMode::Overwrite, log, native_log_line_ends());
     });
+    figures.csv_encode_mb_per_s =
+        median_encode_speed(repeats, [&] { return encode_csv(table, true); });
+    figures.txt_encode_mb_per_s =
+        median_encode_speed(repeats, [&] { return encode_txt(table, true); });
+    figures.log_encode_mb_per_s =
+        median_encode_speed(repeats, [&] { return encode_log(log, native_log_line_ends()); });
     return figures;
 }

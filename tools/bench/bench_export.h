@@ -7,6 +7,11 @@ struct ExportFigures
     double csv_mb_per_s = 0;
     double txt_mb_per_s = 0;
     double log_mb_per_s = 0;
+    // The bytes alone, built in memory without touching the disk: what the writing adds is the
+    // difference.
+    double csv_encode_mb_per_s = 0;
+    double txt_encode_mb_per_s = 0;
+    double log_encode_mb_per_s = 0;
     qint64 csv_bytes = 0;
     qint64 txt_bytes = 0;
     qint64 log_bytes = 0;

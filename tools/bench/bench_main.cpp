@@ -4,6 +4,7 @@
 // pipeline's packet count. Run it on the offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "bench_export.h"
 #include "bench_pipeline.h"
+#include "bench_serial.h"
 #include "bench_startup.h"
 #include "stall_meter.h"
 
@@ -65,6 +66,22 @@ int pipeline(TimedApplication &qapp, const Options &options)
     return f.handled == f.lines && f.boxes == 0 ? 0 : 1;
 }
 
+int serial(TimedApplication &qapp, const Options &options)
+{
+    const qint64 lines = options.quick ? 50000 : 500000;
+    const SerialFigures f = run_serial(qapp, lines);
+    if (!f.connected) {
+        std::fprintf(stderr, "serial: could not connect to a pseudo-terminal\n");
+        return 1;
+    }
+    figure("serial.lines", double(f.lines), "lines");
+    figure("serial.throughput", double(f.received) / f.seconds, "lines/s");
+    figure("serial.lines_lost", double(f.lines - f.received), "lines");
+    figure("serial.out_of_order", double(f.out_of_order), "lines");
+    figure("serial.longest_stall", f.longest_stall_ms, "ms", 1);
+    return f.received == f.lines && f.out_of_order == 0 && f.boxes == 0 ? 0 : 1;
+}
+
 int export_files(const Options &options)
 {
     const qint64 count = options.quick ? 100000 : 1000000;
@@ -73,6 +90,9 @@ int export_files(const Options &options)
     figure("export.csv", f.csv_mb_per_s, "MB/s", 1);
     figure("export.txt", f.txt_mb_per_s, "MB/s", 1);
     figure("export.log", f.log_mb_per_s, "MB/s", 1);
+    figure("export.csv_encode_only", f.csv_encode_mb_per_s, "MB/s", 1);
+    figure("export.txt_encode_only", f.txt_encode_mb_per_s, "MB/s", 1);
+    figure("export.log_encode_only", f.log_encode_mb_per_s, "MB/s", 1);
     figure("export.csv_size", double(f.csv_bytes) / 1e6, "MB", 1);
     figure("export.txt_size", double(f.txt_bytes) / 1e6, "MB", 1);
     figure("export.log_size", double(f.log_bytes) / 1e6, "MB", 1);
@@ -112,6 +132,8 @@ int main(int argc, char **argv)
     int failures = 0;
     if (options->wanted("pipeline"))
         failures += pipeline(qapp, *options);
+    if (options->wanted("serial"))
+        failures += serial(qapp, *options);
     if (options->wanted("export"))
         failures += export_files(*options);
     if (options->wanted("startup"))
