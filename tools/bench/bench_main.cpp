@@ -57,6 +57,7 @@ int pipeline(TimedApplication &qapp, const Options &options)
     figure("pipeline.lines", double(f.lines), "lines");
     figure("pipeline.throughput", double(f.handled) / f.seconds, "lines/s");
     figure("pipeline.longest_stall", f.longest_stall_ms, "ms", 1);
+    figure("pipeline.stall_p99", f.stall_p99_ms, "ms", 1);
     // What the GUI thread alone could do with a core to itself: a check on a busy machine.
     figure("pipeline.gui_cpu_per_line", f.gui_cpu_seconds * 1e6 / double(f.handled), "us", 2);
     figure("pipeline.memory_per_line", f.bytes_per_line, "bytes", 1);
@@ -79,6 +80,7 @@ int serial(TimedApplication &qapp, const Options &options)
     figure("serial.lines_lost", double(f.lines - f.received), "lines");
     figure("serial.out_of_order", double(f.out_of_order), "lines");
     figure("serial.longest_stall", f.longest_stall_ms, "ms", 1);
+    figure("serial.stall_p99", f.stall_p99_ms, "ms", 1);
     return f.received == f.lines && f.out_of_order == 0 && f.boxes == 0 ? 0 : 1;
 }
 

@@ -62,6 +62,7 @@ PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines)
     figures.seconds = double(clock.nsecsElapsed()) / 1e9;
     figures.gui_cpu_seconds = thread_cpu_seconds() - cpu_start;
     figures.longest_stall_ms = qapp.longest_ms();
+    figures.stall_p99_ms = qapp.percentile_99_ms();
     figures.handled = bench->debug_log_cache.size();
 
     abandon = true;

@@ -155,6 +155,7 @@ SerialFigures run_serial(TimedApplication &qapp, qint64 lines)
         int(120000 + lines / 5));
     figures.seconds = double(clock.nsecsElapsed()) / 1e9;
     figures.longest_stall_ms = qapp.longest_ms();
+    figures.stall_p99_ms = qapp.percentile_99_ms();
 
     abandon = true;
     bench->disconnect_serial();

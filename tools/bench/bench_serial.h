@@ -11,6 +11,7 @@ struct SerialFigures
     qint64 out_of_order = 0; // entries whose sequence number does not follow the one before
     double seconds = 0;      // first byte written to last line handled
     double longest_stall_ms = 0;
+    double stall_p99_ms = 0;
     int boxes = 0; // message boxes shown ("Connection Lost", "Connection Failed"): none expected
     bool connected = false;
 };
