@@ -18,6 +18,9 @@ QList<QByteArray> LineFramer::feed(QByteArrayView bytes)
     qsizetype start = 0;
     qsizetype pos = buffer_.indexOf("\r\n", search_from);
     while (pos >= 0) {
+        // A line over the cap is cut as if it had waited for its CR LF in the buffer, so the
+        // packets never depend on how the reads happened to fall.
+        start = cut_pieces(packets, start, pos);
         packets.append(buffer_.mid(start, pos - start));
         start = pos + 2;
         pos = buffer_.indexOf("\r\n", start);
@@ -32,12 +35,19 @@ QList<QByteArray> LineFramer::feed(QByteArrayView bytes)
 void LineFramer::cut_at_cap(QList<QByteArray> &packets)
 {
     // A line of exactly the cap, or one waiting only for its LF, is still one packet.
-    while (buffer_.size() - (buffer_.endsWith('\r') ? 1 : 0) > max_line_) {
+    const qsizetype end = buffer_.size() - (buffer_.endsWith('\r') ? 1 : 0);
+    buffer_.remove(0, cut_pieces(packets, 0, end));
+}
+
+qsizetype LineFramer::cut_pieces(QList<QByteArray> &packets, qsizetype start, qsizetype end) const
+{
+    while (end - start > max_line_) {
         qsizetype cut = max_line_;
         // Holding back a final CR keeps a CR LF that straddles the cut intact.
-        if (buffer_.at(cut - 1) == '\r')
+        if (buffer_.at(start + cut - 1) == '\r')
             --cut;
-        packets.append(buffer_.left(cut));
-        buffer_.remove(0, cut);
+        packets.append(buffer_.mid(start, cut));
+        start += cut;
     }
+    return start;
 }

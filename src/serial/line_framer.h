@@ -24,6 +24,9 @@ public:
 
 private:
     void cut_at_cap(QList<QByteArray> &packets);
+    // Sends out pieces of the cap from buffer_[start, end) while more than the cap is left;
+    // returns where the rest begins.
+    qsizetype cut_pieces(QList<QByteArray> &packets, qsizetype start, qsizetype end) const;
 
     qsizetype max_line_;
     QByteArray buffer_;

@@ -99,6 +99,10 @@ private slots:
             << Chunks{"abc\rdef", "\r\n"} << Packets{"abc", "\rdef"} << qsizetype(0);
         QTest::newRow("CR at the cut with LF in the next read")
             << Chunks{"abcdefg\r", "\n"} << Packets{"abcd", "efg"} << qsizetype(0);
+        QTest::newRow("long line in one read is cut as if read in pieces")
+            << Chunks{"abcdefghij\r\n"} << Packets{"abcd", "efgh", "ij"} << qsizetype(0);
+        QTest::newRow("CR at the cut of a long line in one read")
+            << Chunks{"abc\rdefgh\r\nxy"} << Packets{"abc", "\rdef", "gh"} << qsizetype(2);
         QTest::newRow("lone LFs are capped too")
             << Chunks{"a\nb\nc\nd\ne"} << Packets{"a\nb\n", "c\nd\n"} << qsizetype(1);
     }

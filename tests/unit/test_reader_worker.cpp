@@ -65,6 +65,11 @@ class TestReaderWorker : public QObject
 {
     Q_OBJECT
 private slots:
+    // A reader's thread object is freed by the event loop once the thread has ended, and this
+    // test runs no loop of its own: give the last ones their turn, or the leak check at exit
+    // finds them.
+    void cleanupTestCase() { QTest::qWait(500); }
+
     void frames_real_bytes_data()
     {
         QTest::addColumn<Chunks>("chunks");
