@@ -163,6 +163,13 @@ private:
     bool flush_scheduled_ = false;         // one zero-timer at most
     bool scroll_display_on_flush_ = false; // Auto-scroll was on for a pending display line
     void _schedule_flush();
+    int pending_lines_ = 0;             // console lines not yet inserted
+    bool console_needs_scroll_ = false; // lines were inserted since the console last scrolled
+    void _insert_pending_lines();       // inserts without scrolling; the flush scrolls
+    QString pending_status_;            // the latest measurement's status, not yet shown
+    QString status_before_pending_;     // the status line's text when it was deferred
+    std::vector<QString> unit_pool_;    // one shared copy of each unit seen
+    void _defer_status(const QString &message);
 
     // ---- settings/ private state ----
     bool shutdown_pending_ = false;

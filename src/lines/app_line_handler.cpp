@@ -5,6 +5,8 @@
 #include "lines/line_patterns.h"
 #include "lines/line_texts.h"
 #include "lines/measurement_extraction.h"
+#include "lines/text_pool.h"
+#include "lines/time_formats.h"
 
 void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
 {
@@ -31,13 +33,13 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
     const QString timestamp =
         compose_timestamp(time_format_options, time_format_combo->shown_text(), reading);
     // 13-16.
-    data_cache.push_back(MeasurementRecord{timestamp, found->value, found->unit});
+    const QString unit = pooled_text(unit_pool_, found->unit);
+    data_cache.push_back(MeasurementRecord{timestamp, found->value, unit});
     is_dirty = true;
     _update_save_button_state();
     ++records_received;
     // 17-18. The count is already up to date when the status line shows it.
-    update_display(display_line(timestamp, found->value, found->unit));
-    update_status(QStringLiteral("Receiving data... Last: ") + found->value + QLatin1Char(' ') +
-                      found->unit,
-                  QStringLiteral("success"));
+    update_display(display_line(timestamp, found->value, unit));
+    _defer_status(QStringLiteral("Receiving data... Last: ") + found->value + QLatin1Char(' ') +
+                  unit);
 }

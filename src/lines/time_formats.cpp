@@ -2,6 +2,8 @@
 
 #include "app/local_time.h"
 
+#include <algorithm>
+
 std::vector<TimeFormatOption> build_time_format_options()
 {
     const LocalDateTime example{2099, 12, 31, 23, 59, 59, 999000};
@@ -30,6 +32,31 @@ std::vector<TimeFormatOption> build_time_format_options()
     return options;
 }
 
+namespace {
+
+bool same_second(const LocalDateTime &a, const LocalDateTime &b)
+{
+    return a.second == b.second && a.minute == b.minute && a.hour == b.hour && a.day == b.day &&
+           a.month == b.month && a.year == b.year;
+}
+
+// The text of the last second written: at high line rates thousands of readings share
+// everything but their milliseconds.
+const QString &second_text(const QString &code, const LocalDateTime &reading)
+{
+    thread_local QString last_code;
+    thread_local LocalDateTime last_reading;
+    thread_local QString last_text;
+    if (last_text.isNull() || last_code != code || !same_second(last_reading, reading)) {
+        last_code = code;
+        last_reading = reading;
+        last_text = format_local_time(reading, code);
+    }
+    return last_text;
+}
+
+} // namespace
+
 QString compose_timestamp(const std::vector<TimeFormatOption> &options, const QString &label,
                           const LocalDateTime &reading)
 {
@@ -42,10 +69,15 @@ QString compose_timestamp(const std::vector<TimeFormatOption> &options, const QS
             break;
         }
     }
-    QString stamp = format_local_time(reading, chosen->code);
-    if (!chosen->label.contains(u"Date Only")) {
-        stamp += QLatin1Char('.');
-        stamp += QString::number(reading.microsecond / 1000).rightJustified(3, QLatin1Char('0'));
-    }
+    const QString &second = second_text(chosen->code, reading);
+    if (chosen->label.contains(u"Date Only"))
+        return second;
+    // One exactly sized string per record: data_cache keeps millions of them.
+    QString stamp(second.size() + 4, Qt::Uninitialized);
+    QChar *out = std::copy_n(second.constData(), second.size(), stamp.data());
+    int ms = reading.microsecond / 1000;
+    out[0] = QLatin1Char('.');
+    for (int i = 3; i >= 1; --i, ms /= 10)
+        out[i] = QLatin1Char(char('0' + ms % 10));
     return stamp;
 }

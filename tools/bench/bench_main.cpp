@@ -1,0 +1,144 @@
+// serial-logger-bench: prints one figure per line, "name: value unit".
+//   serial-logger-bench [--quick] [--only pipeline,serial,export,startup] [--lines N]
+// --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
+// pipeline's packet count. Run it on the offscreen platform: QT_QPA_PLATFORM=offscreen.
+#include "bench_export.h"
+#include "bench_pipeline.h"
+#include "bench_serial.h"
+#include "bench_startup.h"
+#include "stall_meter.h"
+
+#include <QStringList>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Options
+{
+    bool quick = false;
+    QStringList only;
+    qint64 lines = 0;
+    bool wanted(const char *figure) const
+    {
+        return only.isEmpty() || only.contains(QString::fromLatin1(figure));
+    }
+};
+
+void figure(const char *name, double value, const char *unit, int decimals = 0)
+{
+    std::printf("%s: %.*f %s\n", name, decimals, value, unit);
+    std::fflush(stdout);
+}
+
+std::optional<Options> parse(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--quick")
+            options.quick = true;
+        else if (arg == "--only" && i + 1 < argc)
+            options.only = QString::fromLatin1(argv[++i]).split(QLatin1Char(','));
+        else if (arg == "--lines" && i + 1 < argc)
+            options.lines = QByteArray(argv[++i]).toLongLong();
+        else
+            return std::nullopt;
+    }
+    return options;
+}
+
+// Each figure reports what went wrong as a non-zero result, so the smoke test fails on it.
+int pipeline(TimedApplication &qapp, const Options &options)
+{
+    const qint64 lines = options.lines > 0 ? options.lines : options.quick ? 100000 : 1000000;
+    const PipelineFigures f = run_pipeline(qapp, lines);
+    figure("pipeline.lines", double(f.lines), "lines");
+    figure("pipeline.throughput", double(f.handled) / f.seconds, "lines/s");
+    figure("pipeline.longest_stall", f.longest_stall_ms, "ms", 1);
+    figure("pipeline.stall_p99", f.stall_p99_ms, "ms", 1);
+    // What the GUI thread alone could do with a core to itself: a check on a busy machine.
+    figure("pipeline.gui_cpu_per_line", f.gui_cpu_seconds * 1e6 / double(f.handled), "us", 2);
+    figure("pipeline.memory_per_line", f.bytes_per_line, "bytes", 1);
+    figure("pipeline.memory_per_line.caches", f.cache_bytes_per_line, "bytes", 1);
+    figure("pipeline.memory_per_line.panes", f.pane_bytes_per_line, "bytes", 1);
+    figure("pipeline.lines_lost", double(f.lines - f.handled), "lines");
+    return f.handled == f.lines && f.boxes == 0 ? 0 : 1;
+}
+
+int serial(TimedApplication &qapp, const Options &options)
+{
+    const qint64 lines = options.quick ? 50000 : 500000;
+    const SerialFigures f = run_serial(qapp, lines);
+    if (!f.connected) {
+        std::fprintf(stderr, "serial: could not connect to a pseudo-terminal\n");
+        return 1;
+    }
+    figure("serial.lines", double(f.lines), "lines");
+    figure("serial.throughput", double(f.received) / f.seconds, "lines/s");
+    figure("serial.lines_lost", double(f.lines - f.received), "lines");
+    figure("serial.out_of_order", double(f.out_of_order), "lines");
+    figure("serial.longest_stall", f.longest_stall_ms, "ms", 1);
+    figure("serial.stall_p99", f.stall_p99_ms, "ms", 1);
+    return f.received == f.lines && f.out_of_order == 0 && f.boxes == 0 ? 0 : 1;
+}
+
+int export_files(const Options &options)
+{
+    const qint64 count = options.quick ? 100000 : 1000000;
+    const ExportFigures f = run_export(count, options.quick ? 1 : 3);
+    figure("export.records", double(count), "records");
+    figure("export.csv", f.csv_mb_per_s, "MB/s", 1);
+    figure("export.txt", f.txt_mb_per_s, "MB/s", 1);
+    figure("export.log", f.log_mb_per_s, "MB/s", 1);
+    figure("export.csv_encode_only", f.csv_encode_mb_per_s, "MB/s", 1);
+    figure("export.txt_encode_only", f.txt_encode_mb_per_s, "MB/s", 1);
+    figure("export.log_encode_only", f.log_encode_mb_per_s, "MB/s", 1);
+    figure("export.csv_size", double(f.csv_bytes) / 1e6, "MB", 1);
+    figure("export.txt_size", double(f.txt_bytes) / 1e6, "MB", 1);
+    figure("export.log_size", double(f.log_bytes) / 1e6, "MB", 1);
+    return f.ok ? 0 : 1;
+}
+
+int startup(const Options &options)
+{
+    const int runs = options.quick ? 3 : 11;
+    const std::vector<double> times =
+        run_startup(qPrintable(QCoreApplication::applicationFilePath()), runs);
+    if (times.empty()) {
+        std::fprintf(stderr, "start-up: the window was never shown\n");
+        return 1;
+    }
+    figure("startup.runs", double(times.size()), "runs");
+    figure("startup.median", times[times.size() / 2], "ms", 1);
+    figure("startup.slowest", times.back(), "ms", 1);
+    return int(times.size()) == runs ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], STARTUP_CHILD_FLAG) == 0)
+        return startup_child_main(argc, argv);
+    const std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+                     "usage: %s [--quick] [--only pipeline,serial,export,startup] "
+                     "[--lines N]\n",
+                     argv[0]);
+        return 2;
+    }
+    TimedApplication qapp(argc, argv);
+    int failures = 0;
+    if (options->wanted("pipeline"))
+        failures += pipeline(qapp, *options);
+    if (options->wanted("serial"))
+        failures += serial(qapp, *options);
+    if (options->wanted("export"))
+        failures += export_files(*options);
+    if (options->wanted("startup"))
+        failures += startup(*options);
+    return failures == 0 ? 0 : 1;
+}

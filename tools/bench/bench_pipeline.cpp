@@ -1,0 +1,85 @@
+#include "bench_pipeline.h"
+
+#include "bench_app.h"
+#include "bench_pump.h"
+#include "process_memory.h"
+#include "stall_meter.h"
+#include "synthetic_packets.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+// CPU time of the calling thread: unlike the wall clock, it hardly changes when other programs
+// share the machine.
+double thread_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// The producer stays this far ahead of the pump; the queue never holds the whole run, so its
+// memory does not count as retained.
+constexpr std::size_t QUEUE_AHEAD = 100000;
+
+void produce(HandoffQueue &queue, qint64 lines, const std::atomic<bool> &abandon)
+{
+    PacketMix mix;
+    for (qint64 i = 0; i < lines && !abandon; ++i) {
+        while (queue.size() > QUEUE_AHEAD && !abandon)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        queue.put(QueueItem{0, mix.next()});
+    }
+}
+
+} // namespace
+
+PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines)
+{
+    PipelineFigures figures;
+    figures.lines = lines;
+    BenchApp bench;
+    bench.show_and_settle();
+    const std::int64_t before = settled_resident_bytes();
+
+    std::atomic<bool> abandon{false};
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu_start = thread_cpu_seconds();
+    qapp.reset_longest();
+    std::thread producer(produce, std::ref(bench->data_queue), lines, std::cref(abandon));
+    start_pump(bench.app());
+    const auto all_handled = [&] { return bench->debug_log_cache.size() >= lines; };
+    // Generous: a broken pump shows as lines missing, not as a hang.
+    run_events_until(all_handled, int(60000 + lines / 10));
+    figures.seconds = double(clock.nsecsElapsed()) / 1e9;
+    figures.gui_cpu_seconds = thread_cpu_seconds() - cpu_start;
+    figures.longest_stall_ms = qapp.longest_ms();
+    figures.stall_p99_ms = qapp.percentile_99_ms();
+    figures.handled = bench->debug_log_cache.size();
+
+    abandon = true;
+    producer.join();
+    stop_pump(bench.app());
+    run_events_until([] { return false; }, 250); // the last armed tick ends the pump
+    figures.boxes = bench.prompts().problems;
+
+    const std::int64_t after = settled_resident_bytes();
+    figures.bytes_per_line = double(after - before) / double(lines);
+    bench->data_cache = {};
+    bench->debug_log_cache = QStringList();
+    const std::int64_t without_caches = settled_resident_bytes();
+    figures.cache_bytes_per_line = double(after - without_caches) / double(lines);
+    bench->data_display->clear();
+    bench->debug_console->clear();
+    const std::int64_t without_panes = settled_resident_bytes();
+    figures.pane_bytes_per_line = double(without_caches - without_panes) / double(lines);
+    return figures;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+class TimedApplication;
+
+struct PipelineFigures
+{
+    qint64 lines = 0;
+    qint64 handled = 0; // console entries at the end: one per line when nothing is lost
+    double seconds = 0; // first packet queued to last line in the panes
+    double longest_stall_ms = 0;
+    double stall_p99_ms = 0;
+    double gui_cpu_seconds = 0;      // CPU time of the GUI thread over the same span
+    double bytes_per_line = 0;       // resident growth over the run, divided by the lines
+    double cache_bytes_per_line = 0; // of which given back by dropping data_cache and the log
+    double pane_bytes_per_line = 0;  // of which given back by emptying both panes
+    int boxes = 0;                   // message boxes shown: should be none
+};
+
+// Packets of the synthetic mix put on data_queue by a thread at full speed, handled by the real
+// application object with its real panes until every one is in the Debug Console.
+PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines);
