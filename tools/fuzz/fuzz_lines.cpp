@@ -188,6 +188,18 @@ bool is_unit(const QString &unit)
     return is_ascii_letter(unit.front().unicode()) && is_ascii_letter(unit.back().unicode());
 }
 
+// The three patterns applied plainly, without the shortcuts the program takes before them.
+std::optional<ValueAndUnit> extract_plainly(const QString &text, const Patterns &patterns)
+{
+    if (patterns.date.match(text).hasMatch() || patterns.separator.match(text).hasMatch())
+        return std::nullopt;
+    const QRegularExpressionMatch match = patterns.weight.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString sign = match.captured(1) == u"-" ? QStringLiteral("-") : QString();
+    return ValueAndUnit{sign + match.captured(2), strip_whitespace(match.captured(3))};
+}
+
 void check_measurement(const QString &text, const std::optional<ValueAndUnit> &found)
 {
     bool has_digit = false;
@@ -229,5 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<ValueAndUnit> found =
         extract_measurement(text, patterns.weight, patterns.date, patterns.separator);
     check_measurement(text, found);
+    fuzz_check(found == extract_plainly(text, patterns),
+               "the extraction differs from the patterns applied plainly");
     return 0;
 }
