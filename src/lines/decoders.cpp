@@ -111,7 +111,12 @@ std::optional<QString> decode_utf8(QByteArrayView bytes)
     return out;
 }
 
-std::optional<QString> decode_gbk(QByteArrayView bytes)
+namespace {
+
+// The walk shared by both Chinese sets: bytes below 0x80 stand for themselves, every other
+// character is a pair that `pair_unit` maps to its code unit (0 when the pair is not valid).
+template <typename PairUnit>
+std::optional<QString> decode_double_byte(QByteArrayView bytes, PairUnit pair_unit)
 {
     QString out;
     out.reserve(bytes.size());
@@ -123,14 +128,9 @@ std::optional<QString> decode_gbk(QByteArrayView bytes)
             out += QChar(lead);
             continue;
         }
-        // A lone 0x80 is no euro sign here, and 0xFF never starts a pair.
-        if (lead < 0x81 || lead > 0xFE || i + 1 == n)
+        if (i + 1 == n)
             return std::nullopt;
-        const unsigned char trail = p[++i];
-        if (trail < 0x40 || trail == 0x7F || trail > 0xFE)
-            return std::nullopt;
-        const int column = trail < 0x7F ? trail - 0x40 : trail - 0x41;
-        const char16_t unit = GBK_TABLE[lead - 0x81][column];
+        const char16_t unit = pair_unit(lead, p[++i]);
         if (unit == 0)
             return std::nullopt;
         out += QChar(unit);
@@ -138,27 +138,24 @@ std::optional<QString> decode_gbk(QByteArrayView bytes)
     return out;
 }
 
+} // namespace
+
+std::optional<QString> decode_gbk(QByteArrayView bytes)
+{
+    return decode_double_byte(bytes, [](unsigned char lead, unsigned char trail) -> char16_t {
+        // A lone 0x80 is no euro sign here, and 0xFF never starts a pair.
+        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail == 0x7F || trail > 0xFE)
+            return 0;
+        const int column = trail < 0x7F ? trail - 0x40 : trail - 0x41;
+        return GBK_TABLE[lead - 0x81][column];
+    });
+}
+
 std::optional<QString> decode_gb2312(QByteArrayView bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
-            out += QChar(lead);
-            continue;
-        }
-        if (lead < 0xA1 || lead > 0xFE || i + 1 == n)
-            return std::nullopt;
-        const unsigned char trail = p[++i];
-        if (trail < 0xA1 || trail > 0xFE)
-            return std::nullopt;
-        const char16_t unit = GB2312_TABLE[lead - 0xA1][trail - 0xA1];
-        if (unit == 0)
-            return std::nullopt;
-        out += QChar(unit);
-    }
-    return out;
+    return decode_double_byte(bytes, [](unsigned char lead, unsigned char trail) -> char16_t {
+        if (lead < 0xA1 || lead > 0xFE || trail < 0xA1 || trail > 0xFE)
+            return 0;
+        return GB2312_TABLE[lead - 0xA1][trail - 0xA1];
+    });
 }
