@@ -1,0 +1,80 @@
+#include "lines/packed_text.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestPackedText : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Whatever goes in comes back unchanged, whichever form it was kept in.
+    void round_trips_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ascii") << u"+  12.50 g"_s;
+        QTest::newRow("latin-1") << u"caf\u00e9 \u00b0C \u00ff"_s;
+        QTest::newRow("arrow") << u"[10:30:00.123] RAW \u2192 ST,GS,-012.50kg\n"_s;
+        QTest::newRow("beyond the BMP") << u"\U0001F600 g"_s;
+        QTest::newRow("control characters") << u"a\0b\r\n\t\u0085"_s;
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + u"x"_s;
+        QTest::newRow("lone low surrogate") << u"x"_s + QChar(0xDC00);
+        QTest::newRow("long") << QString(300000, u'\u4e2d');
+    }
+    void round_trips()
+    {
+        QFETCH(QString, text);
+        PackedText list;
+        list.append(u"before");
+        list.append(text);
+        list.append(u"after \u2192");
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list.at(0), u"before"_s);
+        QCOMPARE(list.at(1), text);
+        QCOMPARE(list.at(2), u"after \u2192"_s);
+        const QByteArrayView utf8 = list.utf8(1);
+        if (!utf8.isNull())
+            QCOMPARE(QString::fromUtf8(utf8), text);
+    }
+
+    // Texts spill over many blocks; order, iteration and clearing still hold.
+    void many_texts_across_blocks()
+    {
+        PackedText list;
+        QStringList expected;
+        for (int i = 0; i < 120000; ++i) {
+            QString text = u"[10:30:00.123] RAW \u2192 line "_s + QString::number(i);
+            if (i % 7 == 0)
+                text = QString::number(i);
+            list.append(text);
+            expected.append(text);
+        }
+        QCOMPARE(list.size(), expected.size());
+        QStringList back(list.begin(), list.end());
+        QCOMPARE(back, expected);
+        QVERIFY(list.memory_used() > std::size_t(1) << 20);
+        list.clear();
+        QVERIFY(list.isEmpty());
+        QCOMPARE(list.memory_used(), std::size_t(0));
+        list.append(u"again");
+        QCOMPARE(list.at(0), u"again"_s);
+    }
+
+    // Only texts kept as UTF-8 or as ASCII can be handed out as UTF-8 bytes.
+    void utf8_view()
+    {
+        PackedText list;
+        list.append(u"ascii");
+        list.append(u"caf\u00e9");
+        list.append(u"\u2192");
+        list.append(QString(QChar(0xD800)));
+        QCOMPARE(list.utf8(0), "ascii");
+        QVERIFY(list.utf8(1).isNull());
+        QCOMPARE(list.utf8(2), "\xe2\x86\x92");
+        QVERIFY(list.utf8(3).isNull());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPackedText)
+#include "test_packed_text.moc"
