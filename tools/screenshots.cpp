@@ -2,13 +2,13 @@
 // Usage: serial-logger-screenshots [output folder]   (run under X, e.g. xvfb-run -a)
 #include "app/app_startup.h"
 #include "app/serial_data_logger_app.h"
+#include "lines/widget_line_pane.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -67,14 +67,14 @@ void fill_sample_data(SerialDataLoggerApp &app)
                                  .arg(ms, 3, 10, QLatin1Char('0'));
         const QString value = QString::fromLatin1(reading[0]);
         const QString unit = QString::fromLatin1(reading[1]);
-        app.debug_console->appendPlainText(
-            QStringLiteral("[%1] RAW → +  %2 %3").arg(time, value, unit));
-        app.data_display->appendPlainText(
-            QStringLiteral("[2025-08-15 %1] --> %2 %3").arg(time, value, unit));
+        app.debug_console->appendText(
+            QStringLiteral("[%1] RAW → +  %2 %3\n").arg(time, value, unit));
+        app.data_display->appendText(
+            QStringLiteral("[2025-08-15 %1] --> %2 %3\n").arg(time, value, unit));
         second += 1;
         ms = (ms + 211) % 1000;
     }
-    app.debug_console->appendPlainText(QStringLiteral("[10:30:08.400] RAW → ----------------"));
+    app.debug_console->appendText(QStringLiteral("[10:30:08.400] RAW → ----------------\n"));
     app.records_received = 8;
     app.port_var.set(QStringLiteral("/dev/ttyUSB0"));
     app.output_filepath.set(QDir::homePath() +

@@ -3,6 +3,7 @@
 #include "app/widget_choice_box.h"
 #include "app/widget_toggle_switch.h"
 #include "app/widget_tooltip.h"
+#include "lines/widget_line_pane.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -41,15 +41,12 @@ QPushButton *make_button(const QString &caption, const char *role, QWidget *pare
     return button;
 }
 
-QPlainTextEdit *make_pane(const char *name, const QString &accessible_name, QWidget *parent)
+LinePane *make_pane(const char *name, const QString &accessible_name, QWidget *parent)
 {
-    auto *pane = new QPlainTextEdit(parent);
+    // Read-only by construction, not disabled: the user still scrolls, selects and copies.
+    auto *pane = new LinePane(parent);
     pane->setObjectName(QString::fromLatin1(name));
     pane->setAccessibleName(accessible_name);
-    // Read-only, not disabled: the user still scrolls, selects and copies.
-    pane->setReadOnly(true);
-    pane->setAcceptDrops(false);
-    pane->setUndoRedoEnabled(false);
     pane->setFrameShape(QFrame::Box);
     pane->setLineWidth(1);
     pane->setMinimumHeight(8 * pane->fontMetrics().lineSpacing());
@@ -188,15 +185,13 @@ void SerialDataLoggerApp::create_widgets()
     auto *data_layout = new QVBoxLayout(data_display_frame);
     data_layout->setContentsMargins(0, 0, 0, 0);
     data_display = make_pane("data_display", QStringLiteral("Data Display"), data_display_frame);
-    data_display->setLineWrapMode(QPlainTextEdit::NoWrap);
-    data_display->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    data_display->setWordWrap(false);
     data_layout->addWidget(data_display);
     auto *debug_console_frame = new QWidget(notebook);
     auto *debug_layout = new QVBoxLayout(debug_console_frame);
     debug_layout->setContentsMargins(0, 0, 0, 0);
     debug_console = make_pane("debug_console", QStringLiteral("Debug Console"), debug_console_frame);
-    debug_console->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    debug_console->setWordWrapMode(QTextOption::WordWrap);
+    debug_console->setWordWrap(true);
     QPalette palette = debug_console->palette();
     palette.setColor(QPalette::Base, QColor(0x2B, 0x2B, 0x2B));
     palette.setColor(QPalette::Text, QColor(0xA9, 0xB7, 0xC6));

@@ -20,10 +20,10 @@
 class QLabel;
 class QLineEdit;
 class QMainWindow;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class ChoiceBox;
+class LinePane;
 class ToggleSwitch;
 class Tooltip;
 class SerialConnection;
@@ -75,8 +75,8 @@ public:
     ChoiceBox *time_format_combo = nullptr;
     ToggleSwitch *auto_scroll_check = nullptr;
     QTabWidget *notebook = nullptr;
-    QPlainTextEdit *data_display = nullptr;
-    QPlainTextEdit *debug_console = nullptr;
+    LinePane *data_display = nullptr;
+    LinePane *debug_console = nullptr;
     QPushButton *connect_button = nullptr;
     QPushButton *disconnect_button = nullptr;
     QPushButton *clear_button = nullptr;
@@ -108,7 +108,8 @@ public:
     void _log_to_console(const QString &message);
     void update_display(const QString &message);
     void clear_data_and_display();
-    // Pending pane text is inserted in one go; callers flush before a box opens or a pane is read.
+    // Scrolling and the status line wait for the flush: each costs a layout, and only the last
+    // can be seen. The pump flushes at the end of each tick and before a box opens.
     void _flush_panes();
 
     // ---- export/: writers, save flow, save-button rule ----
@@ -158,14 +159,10 @@ private:
     void _end_lost_connection();
 
     // ---- lines/ private state ----
-    QString pending_console_text_;
-    QString pending_display_text_;
     bool flush_scheduled_ = false;         // one zero-timer at most
-    bool scroll_display_on_flush_ = false; // Auto-scroll was on for a pending display line
+    bool scroll_display_on_flush_ = false; // Auto-scroll was on for a line since the last flush
     void _schedule_flush();
-    int pending_lines_ = 0;             // console lines not yet inserted
-    bool console_needs_scroll_ = false; // lines were inserted since the console last scrolled
-    void _insert_pending_lines();       // inserts without scrolling; the flush scrolls
+    bool console_needs_scroll_ = false; // lines were appended since the console last scrolled
     QString pending_status_;            // the latest measurement's status, not yet shown
     QString status_before_pending_;     // the status line's text when it was deferred
     std::vector<QString> unit_pool_;    // one shared copy of each unit seen

@@ -4,7 +4,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "lines/widget_line_pane.h"
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>

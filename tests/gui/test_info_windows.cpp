@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "lines/widget_line_pane.h"
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -307,7 +307,7 @@ private slots:
         QTimer pump;
         pump.setInterval(20);
         connect(&pump, &QTimer::timeout, [&] {
-            f->debug_console->appendPlainText(QStringLiteral("[10:30:00.123] RAW → +  12.50 g"));
+            f->debug_console->appendText(QStringLiteral("[10:30:00.123] RAW → +  12.50 g\n"));
             if (qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                 ++appended_while_open;
         });
@@ -322,7 +322,7 @@ private slots:
         f->show_instructions();
         pump.stop();
         QVERIFY(appended_while_open >= 3);
-        QVERIFY(f->debug_console->blockCount() >= appended_while_open);
+        QVERIFY(f->debug_console->lineCount() > appended_while_open);
         QVERIFY2(toggle_blocked, "the main window takes no input while the window is open");
         const bool before = f->auto_scroll_var.get();
         click_in_main_window(f, f->auto_scroll_check);

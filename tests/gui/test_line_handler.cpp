@@ -2,7 +2,7 @@
 #include "support/app_fixture.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "lines/widget_line_pane.h"
 #include <QPushButton>
 #include <QTest>
 
@@ -187,7 +187,7 @@ private slots:
         f->_flush_panes();
         QCOMPARE(f->records_received, 3);
         QCOMPARE(f->data_cache.size(), size_t(3));
-        QCOMPARE(f->data_display->document()->blockCount(), 3 + 1); // and the empty last block
+        QCOMPARE(f->data_display->lineCount(), 3 + 1); // and the empty last line
         QCOMPARE(f->debug_log_cache.size(), 7);
         QCOMPARE(f->status_label->text(), u"Status: Receiving data... Last: 3 g | Records: 3"_s);
         f->_parse_packet("no measurement");

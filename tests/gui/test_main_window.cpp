@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include "lines/widget_line_pane.h"
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -114,13 +114,12 @@ private slots:
         QCOMPARE(a.notebook->tabText(0), QStringLiteral("Data Display"));
         QCOMPARE(a.notebook->tabText(1), QStringLiteral("Debug Console"));
         QCOMPARE(a.notebook->currentIndex(), 0);
-        for (QPlainTextEdit *pane : {a.data_display, a.debug_console}) {
+        for (LinePane *pane : {a.data_display, a.debug_console}) {
             QVERIFY(pane->toPlainText().isEmpty());
-            QVERIFY(pane->isReadOnly());
             QVERIFY(pane->isEnabled());
         }
-        QCOMPARE(a.data_display->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QCOMPARE(a.debug_console->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QVERIFY(!a.data_display->wordWrap());
+        QVERIFY(a.debug_console->wordWrap());
         QCOMPARE(a.debug_console->palette().color(QPalette::Base), QColor("#2B2B2B"));
         QCOMPARE(a.debug_console->palette().color(QPalette::Text), QColor("#A9B7C6"));
         QCOMPARE(a.data_display->accessibleName(), QStringLiteral("Data Display"));
@@ -133,7 +132,7 @@ private slots:
     {
         AppFixture f;
         f.root()->show();
-        for (QPlainTextEdit *pane : {f->data_display, f->debug_console}) {
+        for (LinePane *pane : {f->data_display, f->debug_console}) {
             pane->setFocus();
             QTest::keyClicks(pane, QStringLiteral("typed"));
             QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);

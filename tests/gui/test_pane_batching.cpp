@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "lines/widget_line_pane.h"
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -56,8 +56,7 @@ private slots:
         QCOMPARE(f->status_label->text(), u"Status: Display and cache cleared. | Records: 0"_s);
     }
 
-    // Long runs are inserted in several pieces within one batch; the panes still hold every
-    // line once, in order.
+    // A long run handled within one batch: the panes hold every line once, in order.
     void long_batches_keep_every_line_in_order()
     {
         AppFixture f;
@@ -67,7 +66,7 @@ private slots:
         f->_flush_panes();
         QCOMPARE(f->debug_log_cache.size(), lines);
         QCOMPARE(f->debug_console->toPlainText(), f->debug_log_cache.join(QString()));
-        QCOMPARE(f->debug_console->document()->blockCount(), lines + 1);
+        QCOMPARE(f->debug_console->lineCount(), lines + 1);
         QString display;
         for (const MeasurementRecord &r : f->data_cache)
             display += u"["_s + r.timestamp + u"] --> "_s + r.value + u' ' + r.unit + u'\n';

@@ -4,19 +4,18 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include "lines/widget_line_pane.h"
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextBlock>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-bool at_end(QPlainTextEdit *pane)
+bool at_end(LinePane *pane)
 {
     const QScrollBar *bar = pane->verticalScrollBar();
     return bar->maximum() > 0 && bar->value() == bar->maximum();
@@ -68,25 +67,22 @@ private slots:
         f->_flush_panes();
         QCOMPARE(f->debug_log_cache, (QStringList{u"[10:30:00.123] RAW \u2192 ab\rcd\n"_s,
                                                   u"[10:30:00.123] RAW \u2192 ef\ngh 5 g\n"_s}));
-        QTextDocument *console = f->debug_console->document();
-        QCOMPARE(console->blockCount(), 4 + 1);
-        QCOMPARE(console->findBlockByNumber(1).text(), u"cd"_s);
-        QCOMPARE(console->findBlockByNumber(3).text(), u"gh 5 g"_s);
+        QCOMPARE(f->debug_console->lineCount(), 4 + 1);
+        QCOMPARE(f->debug_console->line(1), u"cd"_s);
+        QCOMPARE(f->debug_console->line(3), u"gh 5 g"_s);
     }
 
     // Under a flood each pane takes everything pending in one insert.
-    void one_insert_per_flush()
+    // Only scrolling waits for the flush: whatever reads a pane mid-tick (a box, a save) sees
+    // every line handled so far.
+    void panes_hold_each_line_as_soon_as_it_is_handled()
     {
         AppFixture f;
-        QSignalSpy console_changes(f->debug_console->document(), &QTextDocument::contentsChange);
-        QSignalSpy display_changes(f->data_display->document(), &QTextDocument::contentsChange);
         feed(f, 50);
-        f->_flush_panes();
-        QCOMPARE(console_changes.size(), 1);
-        QCOMPARE(display_changes.size(), 1);
-        QCoreApplication::processEvents(); // the scheduled flush finds nothing left
-        QCOMPARE(console_changes.size(), 1);
+        f->_parse_packet("\xff");
         check_panes_match_caches(f);
+        QCOMPARE(f->debug_console->lineCount(), 51 + 1);
+        QCOMPARE(f->data_display->lineCount(), 50 + 1);
     }
 
     void console_always_follows_display_only_with_auto_scroll()
@@ -211,7 +207,7 @@ private slots:
         feed(f, 2);
         QCoreApplication::processEvents();
         f->notebook->setCurrentIndex(0);
-        for (QPlainTextEdit *pane : {f->data_display, f->debug_console}) {
+        for (LinePane *pane : {f->data_display, f->debug_console}) {
             f->notebook->setCurrentIndex(pane == f->data_display ? 0 : 1);
             const QString before = pane->toPlainText();
             QApplication::clipboard()->setText(u"pasted"_s);

@@ -7,7 +7,7 @@
 #include "synthetic_packets.h"
 
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
+#include "lines/widget_line_pane.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,0 +1,678 @@
+#include "lines/widget_line_pane.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <climits>
+#include <mutex>
+
+namespace {
+
+constexpr int MARGIN = 4;
+constexpr qsizetype CHECKPOINT_EVERY = 64;
+// Laid-out lines kept for repainting and scrolling; a screenful is a few dozen.
+constexpr qsizetype LAYOUT_CACHE_LIMIT = 512;
+
+class LinePaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit LinePaneAccessible(LinePane *pane) : QAccessibleWidget(pane, QAccessible::EditableText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    void selection(int index, int *start, int *end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && pane()->hasSelection()) {
+            *start = clamp(pane()->offsetOf(pane()->selectionStart()));
+            *end = clamp(pane()->offsetOf(pane()->selectionEnd()));
+        }
+    }
+    int selectionCount() const override { return pane()->hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override
+    {
+        pane()->select(pane()->cursorPosition(), pane()->cursorPosition());
+    }
+    void setSelection(int, int start, int end) override
+    {
+        pane()->select(pane()->positionAt(start), pane()->positionAt(end));
+    }
+    int cursorPosition() const override { return clamp(pane()->offsetOf(pane()->cursorPosition())); }
+    void setCursorPosition(int position) override
+    {
+        const LinePane::Position at = pane()->positionAt(position);
+        pane()->select(at, at);
+    }
+    QString text(QAccessible::Text type) const override
+    {
+        return QAccessibleWidget::text(type);
+    }
+    QString text(int start, int end) const override { return pane()->textBetween(start, end); }
+    int characterCount() const override { return clamp(pane()->characterCount()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect local = pane()->characterRect(pane()->positionAt(offset));
+        if (local.isEmpty())
+            return {};
+        return {pane()->viewport()->mapToGlobal(local.topLeft()), local.size()};
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = pane()->viewport()->mapFromGlobal(point);
+        if (!pane()->viewport()->rect().contains(local))
+            return -1;
+        return clamp(pane()->offsetOf(pane()->hitTest(local)));
+    }
+    void scrollToSubstring(int start, int) override
+    {
+        pane()->showLine(pane()->positionAt(start).line);
+    }
+    QString attributes(int, int *start, int *end) const override
+    {
+        // One uniform run: the pane has no formatting.
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    LinePane *pane() const { return static_cast<LinePane *>(widget()); }
+    static int clamp(qsizetype value) { return int(std::min<qsizetype>(value, INT_MAX)); }
+};
+
+QAccessibleInterface *line_pane_accessible(const QString &class_name, QObject *object)
+{
+    if (class_name == QLatin1String("LinePane") && object && object->isWidgetType())
+        return new LinePaneAccessible(static_cast<LinePane *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+LinePane::LinePane(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    static std::once_flag factory_installed;
+    std::call_once(factory_installed, [] { QAccessible::installFactory(line_pane_accessible); });
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setBackgroundRole(QPalette::Base);
+    setForegroundRole(QPalette::Text);
+    verticalScrollBar()->setSingleStep(1);
+    updateRange();
+}
+
+LinePane::~LinePane() = default;
+
+void LinePane::setWordWrap(bool on)
+{
+    if (word_wrap_ == on)
+        return;
+    word_wrap_ = on;
+    invalidateLayouts();
+    updateRange();
+    viewport()->update();
+}
+
+void LinePane::appendText(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    const qsizetype open_index = lines_.size();
+    qsizetype start = 0;
+    if (pending_cr_ && text.front() == u'\n')
+        start = 1; // the LF of a CR LF split across two appends: the break is already counted
+    pending_cr_ = false;
+    const QChar *data = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = start; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        const QStringView piece = text.sliced(start, i - start);
+        if (open_line_.isEmpty()) {
+            lines_.append(piece);
+        } else {
+            open_line_ += piece;
+            lines_.append(open_line_);
+            open_line_.clear();
+        }
+        character_count_ += piece.size() + 1;
+        if (lines_.size() % CHECKPOINT_EVERY == 0)
+            checkpoints_.push_back(character_count_);
+        if (c == u'\r') {
+            if (i + 1 == size)
+                pending_cr_ = true;
+            else if (data[i + 1] == u'\n')
+                ++i;
+        }
+        start = i + 1;
+    }
+    const QStringView rest = text.sliced(start);
+    open_line_ += rest;
+    character_count_ += rest.size();
+    layouts_.remove(open_index);
+    scheduleUpdate();
+}
+
+void LinePane::clear()
+{
+    lines_.clear();
+    open_line_ = QString();
+    pending_cr_ = false;
+    character_count_ = 0;
+    checkpoints_.assign(1, 0);
+    checkpoints_.shrink_to_fit();
+    anchor_ = cursor_ = Position{};
+    selecting_ = false;
+    invalidateLayouts();
+    top_line_ = 0;
+    top_row_ = 0;
+    updateRange();
+    viewport()->update();
+}
+
+QString LinePane::line(qsizetype index) const
+{
+    return index < lines_.size() ? lines_.at(index) : open_line_;
+}
+
+qsizetype LinePane::lineLength(qsizetype index) const
+{
+    return index < lines_.size() ? lines_.at(index).size() : open_line_.size();
+}
+
+QString LinePane::toPlainText() const
+{
+    QString text;
+    text.reserve(character_count_);
+    for (const QString &piece : lines_) {
+        text += piece;
+        text += QLatin1Char('\n');
+    }
+    text += open_line_;
+    return text;
+}
+
+qsizetype LinePane::offsetOf(Position position) const
+{
+    position.line = std::clamp<qsizetype>(position.line, 0, lineCount() - 1);
+    const qsizetype checkpoint = position.line / CHECKPOINT_EVERY;
+    qsizetype offset = checkpoints_[std::size_t(checkpoint)];
+    for (qsizetype l = checkpoint * CHECKPOINT_EVERY; l < position.line; ++l)
+        offset += lineLength(l) + 1;
+    return offset + std::clamp<qsizetype>(position.column, 0, lineLength(position.line));
+}
+
+LinePane::Position LinePane::positionAt(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, character_count_);
+    const auto after = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), offset);
+    const qsizetype checkpoint = qsizetype(after - checkpoints_.begin()) - 1;
+    qsizetype line = checkpoint * CHECKPOINT_EVERY;
+    qsizetype start = checkpoints_[std::size_t(checkpoint)];
+    for (;;) {
+        const qsizetype length = lineLength(line);
+        if (line == lineCount() - 1 || offset <= start + length)
+            return {line, std::min(offset - start, length)};
+        start += length + 1;
+        ++line;
+    }
+}
+
+QString LinePane::textOf(Position from, Position to) const
+{
+    QString text;
+    for (qsizetype l = from.line; l <= to.line && l < lineCount(); ++l) {
+        const QString piece = line(l);
+        const qsizetype begin = l == from.line ? std::min(from.column, piece.size()) : 0;
+        const qsizetype end = l == to.line ? std::min(to.column, piece.size()) : piece.size();
+        if (end > begin)
+            text += QStringView(piece).sliced(begin, end - begin);
+        if (l != to.line)
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString LinePane::textBetween(qsizetype from, qsizetype to) const
+{
+    if (to < 0)
+        to = character_count_;
+    if (to <= from)
+        return {};
+    return textOf(positionAt(from), positionAt(to));
+}
+
+QString LinePane::selectedText() const
+{
+    if (!hasSelection())
+        return {};
+    return textOf(selectionStart(), selectionEnd());
+}
+
+void LinePane::selectAll()
+{
+    select({0, 0}, {lineCount() - 1, open_line_.size()});
+}
+
+void LinePane::select(Position from, Position to)
+{
+    auto valid = [this](Position p) {
+        p.line = std::clamp<qsizetype>(p.line, 0, lineCount() - 1);
+        p.column = std::clamp<qsizetype>(p.column, 0, lineLength(p.line));
+        return p;
+    };
+    anchor_ = valid(from);
+    cursor_ = valid(to);
+    viewport()->update();
+}
+
+void LinePane::moveCursor(Position position, bool keep_anchor)
+{
+    select(keep_anchor ? anchor_ : position, position);
+}
+
+void LinePane::copy() const
+{
+    if (hasSelection())
+        QApplication::clipboard()->setText(selectedText());
+}
+
+int LinePane::rowHeight() const
+{
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+int LinePane::visibleRows() const
+{
+    return std::max(1, (viewport()->height() - MARGIN) / rowHeight());
+}
+
+int LinePane::textWidth() const
+{
+    return std::max(fontMetrics().averageCharWidth() * 4, viewport()->width() - 2 * MARGIN);
+}
+
+const QTextLayout &LinePane::layoutOf(qsizetype index) const
+{
+    if (const auto found = layouts_.constFind(index); found != layouts_.cend())
+        return **found;
+    if (layouts_.size() >= LAYOUT_CACHE_LIMIT)
+        layouts_.clear();
+    auto layout = std::make_shared<QTextLayout>(line(index), font());
+    QTextOption option;
+    option.setWrapMode(word_wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                  : QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    const int height = rowHeight();
+    const int width = textWidth();
+    layout->beginLayout();
+    for (int row = 0;; ++row) {
+        QTextLine text_line = layout->createLine();
+        if (!text_line.isValid())
+            break;
+        text_line.setLineWidth(width);
+        text_line.setPosition(QPointF(0, row * height));
+    }
+    layout->endLayout();
+    return **layouts_.insert(index, std::move(layout));
+}
+
+int LinePane::rowsOf(qsizetype index) const
+{
+    if (!word_wrap_)
+        return 1;
+    return std::max(1, layoutOf(index).lineCount());
+}
+
+void LinePane::invalidateLayouts()
+{
+    layouts_.clear();
+}
+
+void LinePane::scheduleUpdate()
+{
+    // Appends only store the text: the range and the screen catch up once per event-loop turn.
+    if (update_scheduled_)
+        return;
+    update_scheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!update_scheduled_)
+            return;
+        updateRange();
+        viewport()->update();
+    });
+}
+
+void LinePane::updateRange()
+{
+    update_scheduled_ = false;
+    const int rows = visibleRows();
+    end_line_ = 0;
+    end_row_ = 0;
+    if (!word_wrap_) {
+        end_line_ = std::max<qsizetype>(0, lineCount() - rows);
+    } else {
+        int below = 0;
+        for (qsizetype l = lineCount() - 1; l >= 0; --l) {
+            const int height = rowsOf(l);
+            if (below + height >= rows) {
+                end_line_ = l;
+                end_row_ = below + height - rows;
+                break;
+            }
+            below += height;
+        }
+    }
+    QScrollBar *bar = verticalScrollBar();
+    setting_top_ = true;
+    bar->setRange(0, int(std::min<qsizetype>(end_line_, INT_MAX)));
+    bar->setPageStep(rows);
+    setting_top_ = false;
+    if (top_line_ > end_line_ || (top_line_ == end_line_ && top_row_ > end_row_))
+        setTop(end_line_, end_row_);
+}
+
+void LinePane::setTop(qsizetype line, int row)
+{
+    top_line_ = line;
+    top_row_ = row;
+    setting_top_ = true;
+    verticalScrollBar()->setValue(int(line));
+    setting_top_ = false;
+    viewport()->update();
+}
+
+void LinePane::scrollContentsBy(int, int)
+{
+    if (!setting_top_) {
+        // The user moved the scroll bar: it counts whole lines.
+        top_line_ = verticalScrollBar()->value();
+        top_row_ = top_line_ == end_line_ ? end_row_ : 0;
+    }
+    viewport()->update();
+}
+
+void LinePane::scrollToEnd()
+{
+    updateRange();
+    setTop(end_line_, end_row_);
+}
+
+bool LinePane::isAtEnd() const
+{
+    return top_line_ == end_line_ && top_row_ == end_row_;
+}
+
+void LinePane::showLine(qsizetype line)
+{
+    line = std::clamp<qsizetype>(line, 0, lineCount() - 1);
+    if (line < top_line_ || (line == top_line_ && top_row_ > 0)) {
+        setTop(line, 0);
+        return;
+    }
+    int rows = -top_row_;
+    for (qsizetype l = top_line_; l < line; ++l) {
+        rows += rowsOf(l);
+        if (rows >= visibleRows())
+            break;
+    }
+    if (rows >= visibleRows())
+        scrollRows(rows - visibleRows() + 1);
+}
+
+void LinePane::scrollRows(int rows)
+{
+    qsizetype line = top_line_;
+    qint64 row = qint64(top_row_) + rows;
+    while (row < 0 && line > 0)
+        row += rowsOf(--line);
+    row = std::max<qint64>(row, 0);
+    while (line < end_line_ && row >= rowsOf(line))
+        row -= rowsOf(line++);
+    if (line > end_line_ || (line == end_line_ && row > end_row_)) {
+        line = end_line_;
+        row = end_row_;
+    }
+    setTop(line, int(row));
+}
+
+LinePane::Position LinePane::hitTest(QPoint point) const
+{
+    const int height = rowHeight();
+    int y = MARGIN - top_row_ * height;
+    if (point.y() < y)
+        return {top_line_, 0};
+    for (qsizetype l = top_line_;; ++l) {
+        const int rows = rowsOf(l);
+        if (point.y() < y + rows * height || l == lineCount() - 1) {
+            const QTextLayout &layout = layoutOf(l);
+            const int row = std::clamp((point.y() - y) / height, 0, rows - 1);
+            const QTextLine text_line = layout.lineAt(row);
+            if (!text_line.isValid())
+                return {l, 0};
+            if (point.y() >= y + rows * height)
+                return {l, lineLength(l)}; // below the last line
+            return {l, text_line.xToCursor(point.x() - MARGIN)};
+        }
+        y += rows * height;
+    }
+}
+
+QRect LinePane::characterRect(Position position) const
+{
+    const int height = rowHeight();
+    int y = MARGIN - top_row_ * height;
+    for (qsizetype l = top_line_; l < lineCount() && y < viewport()->height(); ++l) {
+        if (l == position.line) {
+            const QTextLayout &layout = layoutOf(l);
+            const QTextLine text_line = layout.lineForTextPosition(int(position.column));
+            if (!text_line.isValid())
+                return {};
+            const int left = int(text_line.cursorToX(int(position.column)));
+            const int right = int(text_line.cursorToX(int(position.column) + 1));
+            return {MARGIN + left, y + int(text_line.y()), std::max(1, right - left), height};
+        }
+        y += rowsOf(l) * height;
+    }
+    return {};
+}
+
+void LinePane::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().brush(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    const Position from = selectionStart();
+    const Position to = selectionEnd();
+    const int height = rowHeight();
+    const int bottom = viewport()->height();
+    int y = MARGIN - top_row_ * height;
+    for (qsizetype l = top_line_; l < lineCount() && y < bottom; ++l) {
+        const QTextLayout &layout = layoutOf(l);
+        QList<QTextLayout::FormatRange> ranges;
+        if (hasSelection() && l >= from.line && l <= to.line) {
+            const int begin = l == from.line ? int(from.column) : 0;
+            const int end = l == to.line ? int(to.column) : int(layout.text().size());
+            if (end > begin)
+                ranges.append({begin, end - begin, selected});
+            // The line break is part of the selection: show it as one blank's width.
+            if (l < to.line && layout.lineCount() > 0) {
+                const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+                painter.fillRect(QRectF(MARGIN + last.naturalTextWidth(), y + last.y(),
+                                        fontMetrics().horizontalAdvance(QLatin1Char(' ')),
+                                        height),
+                                 palette().brush(QPalette::Highlight));
+            }
+        }
+        layout.draw(&painter, QPointF(MARGIN, y), ranges);
+        y += rowsOf(l) * height;
+    }
+}
+
+void LinePane::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const bool at_end = isAtEnd();
+    invalidateLayouts();
+    updateRange();
+    if (at_end)
+        scrollToEnd();
+}
+
+void LinePane::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        invalidateLayouts();
+        updateRange();
+    }
+    viewport()->update();
+}
+
+void LinePane::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        event->ignore();
+        return;
+    }
+    // 120 eighths of a degree is one notch; touchpads send a fraction of it at a time.
+    wheel_remainder_ += event->angleDelta().y();
+    const int notches = wheel_remainder_ / 120;
+    wheel_remainder_ -= notches * 120;
+    if (notches != 0)
+        scrollRows(-notches * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+void LinePane::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy)
+        copy();
+    else if (event == QKeySequence::SelectAll)
+        selectAll();
+    else if (event == QKeySequence::MoveToNextLine)
+        scrollRows(1);
+    else if (event == QKeySequence::MoveToPreviousLine)
+        scrollRows(-1);
+    else if (event == QKeySequence::MoveToNextPage)
+        scrollRows(visibleRows());
+    else if (event == QKeySequence::MoveToPreviousPage)
+        scrollRows(-visibleRows());
+    else if (event == QKeySequence::MoveToStartOfDocument)
+        setTop(0, 0);
+    else if (event == QKeySequence::MoveToEndOfDocument)
+        scrollToEnd();
+    else
+        event->ignore(); // typing, pasting and deleting change nothing here
+}
+
+void LinePane::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    moveCursor(hitTest(event->position().toPoint()),
+              event->modifiers().testFlag(Qt::ShiftModifier));
+    selecting_ = true;
+}
+
+void LinePane::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    QPoint point = event->position().toPoint();
+    if (point.y() < 0)
+        scrollRows(-1);
+    else if (point.y() >= viewport()->height())
+        scrollRows(1);
+    point.setY(std::clamp(point.y(), 0, viewport()->height() - 1));
+    moveCursor(hitTest(point), true);
+}
+
+void LinePane::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !selecting_)
+        return;
+    selecting_ = false;
+    QClipboard *clipboard = QApplication::clipboard();
+    if (hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void LinePane::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Position at = hitTest(event->position().toPoint());
+    const QString text = line(at.line);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    finder.setPosition(at.column);
+    qsizetype begin = at.column;
+    if (!finder.isAtBoundary() || !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+        begin = std::max<qsizetype>(0, finder.toPreviousBoundary());
+    finder.setPosition(at.column);
+    qsizetype end = finder.toNextBoundary();
+    if (end < 0)
+        end = text.size();
+    select({at.line, begin}, {at.line, end});
+    selecting_ = false;
+}
+
+void LinePane::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copy_action = menu.addAction(tr("&Copy"), this, &LinePane::copy);
+    copy_action->setShortcut(QKeySequence::Copy);
+    copy_action->setEnabled(hasSelection());
+    QAction *select_all = menu.addAction(tr("Select All"), this, &LinePane::selectAll);
+    select_all->setShortcut(QKeySequence::SelectAll);
+    select_all->setEnabled(character_count_ > 0);
+    menu.exec(event->globalPos());
+}
+
+void LinePane::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LinePane::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}

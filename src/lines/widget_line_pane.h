@@ -1,0 +1,129 @@
+#pragma once
+
+#include "lines/packed_text.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QString>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+class QTextLayout;
+
+// A read-only text pane for a log that only ever grows: text is appended at the end and the
+// whole content is cleared at once. It keeps its lines packed and lays out only the lines on
+// screen, so a million lines cost little memory and appending stays cheap under a flood. The
+// user scrolls, selects (mouse, Shift+click, double-click, Ctrl+A) and copies (Ctrl+C, context
+// menu); there is no way to change the text from the keyboard, the clipboard or a drop.
+class LinePane : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    // A place in the text: a line (0-based) and a column in UTF-16 units.
+    struct Position
+    {
+        qsizetype line = 0;
+        qsizetype column = 0;
+        friend auto operator<=>(const Position &, const Position &) = default;
+    };
+
+    explicit LinePane(QWidget *parent = nullptr);
+    ~LinePane() override;
+
+    // Off: a long line runs past the right edge and is cut off there. On: lines wrap at word
+    // boundaries, and a word longer than the pane anywhere.
+    void setWordWrap(bool on);
+    bool wordWrap() const { return word_wrap_; }
+
+    // LF, CR and CR LF end a line; text after the last break starts the next line. Like a text
+    // document, the content always has one line more than it has breaks.
+    void appendText(QStringView text);
+    void clear();
+
+    qsizetype lineCount() const { return lines_.size() + 1; }
+    QString line(qsizetype index) const;
+    // The lines joined by LF.
+    QString toPlainText() const;
+    qsizetype characterCount() const { return character_count_; }
+
+    // Shows the last line at the bottom.
+    void scrollToEnd();
+    bool isAtEnd() const;
+    // The first line on screen.
+    qsizetype firstVisibleLine() const { return top_line_; }
+
+    bool hasSelection() const { return anchor_ != cursor_; }
+    QString selectedText() const;
+    void selectAll();
+    void select(Position from, Position to);
+    void copy() const;
+    Position cursorPosition() const { return cursor_; }
+    Position selectionStart() const { return std::min(anchor_, cursor_); }
+    Position selectionEnd() const { return std::max(anchor_, cursor_); }
+    // Scrolls as little as needed for the line's first row to be on screen.
+    void showLine(qsizetype line);
+
+    // Offsets in the whole text, in UTF-16 units, line breaks counting one.
+    qsizetype offsetOf(Position position) const;
+    Position positionAt(qsizetype offset) const;
+    // The text between two offsets.
+    QString textBetween(qsizetype from, qsizetype to) const;
+
+    Position hitTest(QPoint viewport_point) const;
+    // The viewport rectangle of a position's character; empty when it is off screen.
+    QRect characterRect(Position position) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    qsizetype lineLength(qsizetype index) const;
+    const QTextLayout &layoutOf(qsizetype index) const;
+    int rowsOf(qsizetype index) const;
+    int rowHeight() const;
+    int visibleRows() const;
+    int textWidth() const;
+    void invalidateLayouts();
+    // Brings the scroll range up to date with the content and the pane's size.
+    void updateRange();
+    void scheduleUpdate();
+    void setTop(qsizetype line, int row);
+    void scrollRows(int rows);
+    void moveCursor(Position position, bool keep_anchor);
+    QString textOf(Position from, Position to) const;
+
+    PackedText lines_;     // every line but the last, without its break
+    QString open_line_;    // the last line, still open
+    bool pending_cr_ = false; // the text so far ended in CR: a leading LF belongs to it
+    qsizetype character_count_ = 0;
+    // Offset of every 64th line, so offsets map to lines without walking the whole text.
+    std::vector<qsizetype> checkpoints_{0};
+
+    bool word_wrap_ = false;
+    mutable QHash<qsizetype, std::shared_ptr<QTextLayout>> layouts_;
+    qsizetype top_line_ = 0; // first line on screen
+    int top_row_ = 0;        // rows of it scrolled off the top (long wrapped lines)
+    qsizetype end_line_ = 0; // the top when scrolled to the end
+    int end_row_ = 0;
+    bool setting_top_ = false;
+    bool update_scheduled_ = false;
+
+    Position anchor_;
+    Position cursor_;
+    bool selecting_ = false;
+    int wheel_remainder_ = 0; // eighths of a degree not yet turned into rows
+};
