@@ -14,12 +14,19 @@ LocalDateTime local_now()
         frac += 1000000;
         --secs;
     }
-    std::tm tm{};
+    // Converting to local time consults the time zone rules, which costs more than handling a
+    // line; at high line rates thousands of readings fall in the same second. Offsets change
+    // only at whole seconds, so the broken-down second can be reused within it.
+    thread_local std::time_t cached_secs = -1;
+    thread_local std::tm tm{};
+    if (secs != cached_secs || cached_secs == -1) {
 #ifdef _WIN32
-    localtime_s(&tm, &secs);
+        localtime_s(&tm, &secs);
 #else
-    localtime_r(&secs, &tm);
+        localtime_r(&secs, &tm);
 #endif
+        cached_secs = secs;
+    }
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
             static_cast<int>(frac)};
 }

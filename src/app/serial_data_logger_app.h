@@ -163,10 +163,12 @@ private:
     bool scroll_display_on_flush_ = false; // Auto-scroll was on for a line since the last flush
     void _schedule_flush();
     bool console_needs_scroll_ = false; // lines were appended since the console last scrolled
-    QString pending_status_;            // the latest measurement's status, not yet shown
+    bool status_pending_ = false;       // the latest measurement is not yet on the status line
+    QString pending_value_;             // its value and unit
+    QString pending_unit_;
     QString status_before_pending_;     // the status line's text when it was deferred
     std::vector<QString> unit_pool_;    // one shared copy of each unit seen
-    void _defer_status(const QString &message);
+    void _defer_status(const QString &value, const QString &unit);
 
     // ---- settings/ private state ----
     bool shutdown_pending_ = false;

@@ -40,6 +40,5 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
     ++records_received;
     // 17-18. The count is already up to date when the status line shows it.
     update_display(display_line(timestamp, found->value, unit));
-    _defer_status(QStringLiteral("Receiving data... Last: ") + found->value + QLatin1Char(' ') +
-                  unit);
+    _defer_status(found->value, unit);
 }

@@ -29,9 +29,11 @@ void SerialDataLoggerApp::update_display(const QString &message)
 
 // The status line is redrawn and restyled on every change, which costs more than handling the
 // line itself; only the latest measurement's message can be seen, so it is shown at the flush.
-void SerialDataLoggerApp::_defer_status(const QString &message)
+void SerialDataLoggerApp::_defer_status(const QString &value, const QString &unit)
 {
-    pending_status_ = message;
+    status_pending_ = true;
+    pending_value_ = value;
+    pending_unit_ = unit;
     status_before_pending_ = status_label->text();
     _schedule_flush();
 }
@@ -59,8 +61,10 @@ void SerialDataLoggerApp::_flush_panes()
     if (scroll_display_on_flush_)
         data_display->scrollToEnd();
     scroll_display_on_flush_ = false;
-    if (!pending_status_.isNull()) {
-        const QString message = std::exchange(pending_status_, QString());
+    if (std::exchange(status_pending_, false)) {
+        const QString message = QStringLiteral("Receiving data... Last: ") +
+                                std::exchange(pending_value_, QString()) + QLatin1Char(' ') +
+                                std::exchange(pending_unit_, QString());
         // A status set since (connect, disconnect) is newer than the measurement: it stays.
         const bool unchanged =
             status_label->text().constData() == status_before_pending_.constData();
@@ -81,7 +85,9 @@ void SerialDataLoggerApp::clear_data_and_display()
             return;
     }
     scroll_display_on_flush_ = false;
-    pending_status_ = QString();
+    status_pending_ = false;
+    pending_value_ = QString();
+    pending_unit_ = QString();
     status_before_pending_ = QString();
     data_display->clear();
     console_needs_scroll_ = false;

@@ -49,14 +49,18 @@ QString undecodable_message(QByteArrayView packet)
 
 QString display_line(const QString &timestamp, const QString &value, const QString &unit)
 {
-    QString line;
-    line.reserve(timestamp.size() + value.size() + unit.size() + 8);
-    line += QLatin1Char('[');
-    line += timestamp;
-    line += u"] --> ";
-    line += value;
-    line += QLatin1Char(' ');
-    line += unit;
-    line += QLatin1Char('\n');
+    // Written in place, in one exactly sized allocation: this runs for every measurement.
+    static constexpr char16_t ARROW[] = u"] --> ";
+    constexpr qsizetype ARROW_SIZE = std::size(ARROW) - 1;
+    QString line(1 + timestamp.size() + ARROW_SIZE + value.size() + 1 + unit.size() + 1,
+                 Qt::Uninitialized);
+    QChar *out = line.data();
+    *out++ = u'[';
+    out = std::copy(timestamp.begin(), timestamp.end(), out);
+    out = std::copy(std::begin(ARROW), std::begin(ARROW) + ARROW_SIZE, out);
+    out = std::copy(value.begin(), value.end(), out);
+    *out++ = u' ';
+    out = std::copy(unit.begin(), unit.end(), out);
+    *out = u'\n';
     return line;
 }

@@ -12,9 +12,17 @@ constexpr std::size_t BLOCK_BYTES = std::size_t(1) << 20;
 constexpr std::uint32_t FORM_BITS = 2;
 constexpr std::uint32_t FORM_MASK = (1u << FORM_BITS) - 1;
 
-bool fits_latin1(QStringView text)
+// Writes text as Latin-1 and returns true, or stops at the first character that does not fit.
+bool put_latin1(QStringView text, char *out)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    const char16_t *in = text.utf16();
+    const qsizetype size = text.size();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        high |= in[i];
+        out[i] = char(in[i]);
+    }
+    return high < 0x100;
 }
 
 } // namespace
@@ -40,25 +48,26 @@ void PackedText::append(QStringView text)
     Slot slot{};
     Form form;
     std::size_t bytes;
-    if (fits_latin1(text)) {
+    // Room for the largest form; what the chosen form does not use is handed back.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const std::size_t characters = std::size_t(text.size());
+    const std::size_t room =
+        std::max(std::size_t(encoder.requiredSpace(text.size())), characters * sizeof(char16_t));
+    char *out = reserve(room, slot);
+    if (put_latin1(text, out)) {
         form = Form::Latin1;
-        bytes = std::size_t(text.size());
-        char *out = reserve(bytes, slot);
-        for (QChar c : text)
-            *out++ = char(c.unicode());
-    } else if (text.isValidUtf16()) {
-        form = Form::Utf8;
-        QStringEncoder encoder(QStringEncoder::Utf8);
-        const std::size_t most = std::size_t(encoder.requiredSpace(text.size()));
-        char *out = reserve(most, slot);
-        char *end = encoder.appendToBuffer(out, text);
-        bytes = std::size_t(end - out);
-        blocks_.back().used -= most - bytes; // hand back what the worst case did not need
+        bytes = characters;
     } else {
-        form = Form::Utf16;
-        bytes = std::size_t(text.size()) * sizeof(char16_t);
-        std::memcpy(reserve(bytes, slot), text.utf16(), bytes);
+        char *end = encoder.appendToBuffer(out, text);
+        form = Form::Utf8;
+        bytes = std::size_t(end - out);
+        if (encoder.hasError()) { // a lone surrogate: keep the UTF-16 as it is
+            form = Form::Utf16;
+            bytes = characters * sizeof(char16_t);
+            std::memcpy(out, text.utf16(), bytes);
+        }
     }
+    blocks_.back().used -= room - bytes;
     Q_ASSERT(bytes < (std::size_t(1) << (32 - FORM_BITS)));
     slot.bytes_and_form = std::uint32_t(bytes << FORM_BITS) | std::uint32_t(form);
     slots_.push_back(slot);

@@ -70,7 +70,13 @@ QString compose_timestamp(const std::vector<TimeFormatOption> &options, const QS
         }
     }
     const QString &second = second_text(chosen->code, reading);
-    if (chosen->label.contains(u"Date Only"))
+    thread_local QString last_label;
+    thread_local bool date_only = false;
+    if (chosen->label != last_label || last_label.isNull()) {
+        last_label = chosen->label;
+        date_only = chosen->label.contains(u"Date Only");
+    }
+    if (date_only)
         return second;
     // One exactly sized string per record: data_cache keeps millions of them.
     QString stamp(second.size() + 4, Qt::Uninitialized);

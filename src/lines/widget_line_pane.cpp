@@ -153,7 +153,15 @@ void LinePane::appendText(QStringView text)
     pending_cr_ = false;
     const QChar *data = text.data();
     const qsizetype size = text.size();
+    // Lines from the instrument rarely hold a CR: then the breaks are found by the library's
+    // vectorised search instead of a loop over every character.
+    const bool has_cr = text.indexOf(u'\r', start) >= 0;
     for (qsizetype i = start; i < size; ++i) {
+        if (!has_cr) {
+            i = text.indexOf(u'\n', i);
+            if (i < 0)
+                break;
+        }
         const char16_t c = data[i].unicode();
         if (c != u'\n' && c != u'\r')
             continue;

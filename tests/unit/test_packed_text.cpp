@@ -20,6 +20,7 @@ private slots:
         QTest::newRow("control characters") << u"a\0b\r\n\t\u0085"_s;
         QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + u"x"_s;
         QTest::newRow("lone low surrogate") << u"x"_s + QChar(0xDC00);
+        QTest::newRow("high surrogate at the end") << u"\u2192"_s + QChar(0xD800);
         QTest::newRow("long") << QString(300000, u'\u4e2d');
     }
     void round_trips()
