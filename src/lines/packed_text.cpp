@@ -70,12 +70,15 @@ void PackedText::append(QStringView text)
     blocks_.back().used -= room - bytes;
     Q_ASSERT(bytes < (std::size_t(1) << (32 - FORM_BITS)));
     slot.bytes_and_form = std::uint32_t(bytes << FORM_BITS) | std::uint32_t(form);
-    slots_.push_back(slot);
+    if ((std::size_t(size_) & SLOT_PAGE_MASK) == 0)
+        slot_pages_.push_back(std::make_unique_for_overwrite<Slot[]>(SLOT_PAGE_MASK + 1));
+    slot_pages_.back()[std::size_t(size_) & SLOT_PAGE_MASK] = slot;
+    ++size_;
 }
 
 QString PackedText::at(qsizetype index) const
 {
-    const Slot &slot = slots_[std::size_t(index)];
+    const Slot &slot = this->slot(index);
     const char *data = blocks_[slot.block].data.get() + slot.offset;
     const qsizetype bytes = qsizetype(slot.bytes_and_form >> FORM_BITS);
     switch (Form(slot.bytes_and_form & FORM_MASK)) {
@@ -93,7 +96,7 @@ QString PackedText::at(qsizetype index) const
 
 QByteArrayView PackedText::utf8(qsizetype index) const
 {
-    const Slot &slot = slots_[std::size_t(index)];
+    const Slot &slot = this->slot(index);
     const char *data = blocks_[slot.block].data.get() + slot.offset;
     const qsizetype bytes = qsizetype(slot.bytes_and_form >> FORM_BITS);
     switch (Form(slot.bytes_and_form & FORM_MASK)) {
@@ -111,13 +114,15 @@ QByteArrayView PackedText::utf8(qsizetype index) const
 
 void PackedText::clear()
 {
-    std::vector<Slot>().swap(slots_);
+    std::vector<std::unique_ptr<Slot[]>>().swap(slot_pages_);
+    size_ = 0;
     std::vector<Block>().swap(blocks_);
 }
 
 std::size_t PackedText::memory_used() const
 {
-    std::size_t total = slots_.capacity() * sizeof(Slot) + blocks_.capacity() * sizeof(Block);
+    std::size_t total = slot_pages_.size() * (SLOT_PAGE_MASK + 1) * sizeof(Slot) +
+                        slot_pages_.capacity() * sizeof(void *) + blocks_.capacity() * sizeof(Block);
     for (const Block &block : blocks_)
         total += block.capacity;
     return total;

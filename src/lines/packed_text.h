@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // An append-only list of texts kept in a few large blocks instead of one allocation per text:
@@ -17,14 +18,24 @@ class PackedText
 {
 public:
     PackedText() = default;
-    PackedText(PackedText &&) noexcept = default;
-    PackedText &operator=(PackedText &&) noexcept = default;
+    PackedText(PackedText &&other) noexcept
+        : slot_pages_(std::move(other.slot_pages_)), size_(std::exchange(other.size_, 0)),
+          blocks_(std::move(other.blocks_))
+    {
+    }
+    PackedText &operator=(PackedText &&other) noexcept
+    {
+        slot_pages_ = std::move(other.slot_pages_);
+        size_ = std::exchange(other.size_, 0);
+        blocks_ = std::move(other.blocks_);
+        return *this;
+    }
     PackedText(const PackedText &) = delete;
     PackedText &operator=(const PackedText &) = delete;
 
     void append(QStringView text);
-    qsizetype size() const { return qsizetype(slots_.size()); }
-    bool isEmpty() const { return slots_.empty(); }
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
     QString at(qsizetype index) const;
     QString operator[](qsizetype index) const { return at(index); }
     // The stored text in UTF-8, without decoding, when it was stored that way (or as ASCII);
@@ -81,7 +92,16 @@ private:
         std::size_t used = 0;
     };
     char *reserve(std::size_t bytes, Slot &slot);
+    const Slot &slot(qsizetype index) const
+    {
+        return slot_pages_[std::size_t(index) >> SLOT_PAGE_BITS][std::size_t(index) & SLOT_PAGE_MASK];
+    }
 
-    std::vector<Slot> slots_;
+    // The index grows by fixed pages, never by copying it whole: a growing array of millions
+    // of entries would stall the window for as long as it takes to copy and fault in.
+    static constexpr std::size_t SLOT_PAGE_BITS = 15;
+    static constexpr std::size_t SLOT_PAGE_MASK = (std::size_t(1) << SLOT_PAGE_BITS) - 1;
+    std::vector<std::unique_ptr<Slot[]>> slot_pages_;
+    qsizetype size_ = 0;
     std::vector<Block> blocks_;
 };

@@ -1,5 +1,7 @@
 #include "stall_meter.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 bool TimedApplication::notify(QObject *receiver, QEvent *event)
@@ -13,6 +15,9 @@ bool TimedApplication::notify(QObject *receiver, QEvent *event)
         longest_ns_ = std::max(longest_ns_, ns);
         if (ns >= 1000000)
             long_deliveries_ns_.push_back(ns);
+        if (ns >= 55000000 && qEnvironmentVariableIsSet("BENCH_STALL_DEBUG"))
+            fprintf(stderr, "stall %.1f ms: event %d to %s\n", double(ns) / 1e6, int(event->type()),
+                    receiver->metaObject()->className());
     }
     return handled;
 }
