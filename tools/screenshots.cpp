@@ -113,6 +113,18 @@ int main(int argc, char *argv[])
     fill_sample_data(*logger);
     settle();
     bool ok = save(root, out_dir + QStringLiteral("/screenshot.png"));
+    // The console with a received line long enough to wrap, and a selection.
+    logger->debug_console->appendText(
+        QStringLiteral("[10:30:08.512] RAW → UnicodeDecodeError. Raw Hex: 53 54 2C 47 53 2C 2B "
+                       "30 30 31 32 2E 35 30 FF 6B 67 20 20 20 20 4E 45 54 20 57 45 49 47 48 54 "
+                       "20 52 45 41 44 49 4E 47 20 46 52 4F 4D 20 53 43 41 4C 45\n"));
+    logger->debug_console->select({2, 15}, {3, 14});
+    logger->notebook->setCurrentIndex(1);
+    logger->debug_console->scrollToEnd();
+    settle();
+    ok = save(root, out_dir + QStringLiteral("/console.png")) && ok;
+    logger->debug_console->select({}, {});
+    logger->notebook->setCurrentIndex(0);
 
     prompts->next_path = out_dir + QStringLiteral("/version.png");
     logger->show_version_info();

@@ -402,9 +402,10 @@ void LinePane::updateRange()
             below += height;
         }
     }
+    end_value_ = int(std::min<qsizetype>(end_line_ + (end_row_ > 0 ? 1 : 0), INT_MAX));
     QScrollBar *bar = verticalScrollBar();
     setting_top_ = true;
-    bar->setRange(0, int(std::min<qsizetype>(end_line_, INT_MAX)));
+    bar->setRange(0, end_value_);
     bar->setPageStep(rows);
     setting_top_ = false;
     if (top_line_ > end_line_ || (top_line_ == end_line_ && top_row_ > end_row_))
@@ -416,7 +417,7 @@ void LinePane::setTop(qsizetype line, int row)
     top_line_ = line;
     top_row_ = row;
     setting_top_ = true;
-    verticalScrollBar()->setValue(int(line));
+    verticalScrollBar()->setValue(line == end_line_ && row == end_row_ ? end_value_ : int(line));
     setting_top_ = false;
     viewport()->update();
 }
@@ -425,8 +426,9 @@ void LinePane::scrollContentsBy(int, int)
 {
     if (!setting_top_) {
         // The user moved the scroll bar: it counts whole lines.
-        top_line_ = verticalScrollBar()->value();
-        top_row_ = top_line_ == end_line_ ? end_row_ : 0;
+        const int value = verticalScrollBar()->value();
+        top_line_ = value >= end_value_ ? end_line_ : value;
+        top_row_ = value >= end_value_ ? end_row_ : 0;
     }
     viewport()->update();
 }

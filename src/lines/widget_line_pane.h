@@ -119,6 +119,9 @@ private:
     int top_row_ = 0;        // rows of it scrolled off the top (long wrapped lines)
     qsizetype end_line_ = 0; // the top when scrolled to the end
     int end_row_ = 0;
+    // The scroll bar counts lines; when the end starts inside a line, its last value is the end
+    // and the one before it the start of that line.
+    int end_value_ = 0;
     bool setting_top_ = false;
     bool update_scheduled_ = false;
 

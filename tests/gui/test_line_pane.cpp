@@ -1,0 +1,257 @@
+#include "lines/widget_line_pane.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A shown pane of a known size, so that rows and hit tests are real.
+struct ShownPane
+{
+    QWidget window;
+    LinePane *pane = new LinePane(&window);
+
+    explicit ShownPane(bool wrap, QSize size = {300, 160})
+    {
+        pane->setWordWrap(wrap);
+        pane->resize(size);
+        window.resize(size);
+        window.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+    QPoint centre_of(LinePane::Position at) const { return pane->characterRect(at).center(); }
+};
+
+QString lines_of(const LinePane &pane)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < pane.lineCount(); ++i)
+        lines.append(pane.line(i));
+    return lines.join(u'|');
+}
+
+} // namespace
+
+class TestLinePane : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Appended text becomes lines the way a text document would make them, whatever way it is
+    // cut into appends.
+    void line_breaks_data()
+    {
+        QTest::addColumn<QStringList>("appends");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("nothing") << QStringList{} << u""_s << u""_s;
+        QTest::newRow("one line") << QStringList{u"a\n"_s} << u"a|"_s << u"a\n"_s;
+        QTest::newRow("several in one append")
+            << QStringList{u"a\nbc\n\nd"_s} << u"a|bc||d"_s << u"a\nbc\n\nd"_s;
+        QTest::newRow("open line continued")
+            << QStringList{u"ab"_s, u"c\nd"_s, u""_s, u"e\n"_s} << u"abc|de|"_s
+            << u"abc\nde\n"_s;
+        QTest::newRow("lone CR") << QStringList{u"ab\rcd\n"_s} << u"ab|cd|"_s << u"ab\ncd\n"_s;
+        QTest::newRow("CR LF is one break") << QStringList{u"ab\r\ncd"_s} << u"ab|cd"_s
+                                            << u"ab\ncd"_s;
+        QTest::newRow("CR LF across appends")
+            << QStringList{u"ab\r"_s, u"\ncd"_s} << u"ab|cd"_s << u"ab\ncd"_s;
+        QTest::newRow("CR then text") << QStringList{u"ab\r"_s, u"cd"_s} << u"ab|cd"_s
+                                      << u"ab\ncd"_s;
+        QTest::newRow("LF after CR LF is a line")
+            << QStringList{u"a\r"_s, u"\n\n"_s} << u"a||"_s << u"a\n\n"_s;
+        QTest::newRow("non-Latin-1 and NBSP")
+            << QStringList{u"[10:30:00.123] RAW \u2192 1\u00a0g\n"_s, u"\U0001F600\n"_s}
+            << u"[10:30:00.123] RAW \u2192 1\u00a0g|\U0001F600|"_s
+            << u"[10:30:00.123] RAW \u2192 1\u00a0g\n\U0001F600\n"_s;
+    }
+    void line_breaks()
+    {
+        QFETCH(QStringList, appends);
+        QFETCH(QString, lines);
+        QFETCH(QString, plain);
+        LinePane pane;
+        for (const QString &text : appends)
+            pane.appendText(text);
+        QCOMPARE(lines_of(pane), lines);
+        QCOMPARE(pane.toPlainText(), plain);
+        QCOMPARE(pane.characterCount(), plain.size());
+        pane.selectAll();
+        QCOMPARE(pane.selectedText(), plain);
+    }
+
+    // Offsets and positions agree with the plain text everywhere, across the 64-line
+    // checkpoints, and text between offsets is the plain text's slice.
+    void offsets_match_the_plain_text()
+    {
+        LinePane pane;
+        for (int i = 0; i < 300; ++i)
+            pane.appendText(QString(i % 7, u'x') + QString::number(i) + u'\n');
+        const QString plain = pane.toPlainText();
+        for (qsizetype offset = 0; offset <= plain.size(); offset += 3) {
+            const LinePane::Position at = pane.positionAt(offset);
+            QCOMPARE(pane.offsetOf(at), offset);
+            const qsizetype line_start = offset == 0 ? 0 : plain.lastIndexOf(u'\n', offset - 1) + 1;
+            QCOMPARE(at.column, offset - line_start);
+            QCOMPARE(at.line, plain.first(offset).count(u'\n'));
+        }
+        QCOMPARE(pane.textBetween(10, 1000), plain.mid(10, 990));
+        QCOMPARE(pane.textBetween(0, -1), plain);
+        QCOMPARE(pane.positionAt(plain.size() + 50), pane.positionAt(plain.size()));
+    }
+
+    // A wrapped line taller than the pane can still be read row by row, and the end of the
+    // text is reachable.
+    void long_wrapped_line_scrolls_by_rows()
+    {
+        ShownPane shown(true);
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        pane->appendText(u"first\n"_s);
+        QString long_line;
+        for (int i = 0; i < 400; ++i)
+            long_line += u"w%1 "_s.arg(i);
+        pane->appendText(long_line + u'\n');
+        pane->appendText(u"last\n"_s);
+        QCoreApplication::processEvents();
+
+        pane->verticalScrollBar()->setValue(1); // the long line is also the one the end shows
+        QCOMPARE(pane->hitTest(QPoint(6, 6)).line, 1);
+        QCOMPARE(pane->hitTest(QPoint(6, 6)).column, 0);
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_Down);
+        QTest::keyClick(pane, Qt::Key_Down);
+        const LinePane::Position top = pane->hitTest(QPoint(6, 6));
+        QCOMPARE(top.line, 1);
+        QVERIFY2(top.column > 0, "the rows of one line scroll one by one");
+
+        QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(pane->isAtEnd());
+        QCOMPARE(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
+        const int bottom = pane->viewport()->height() - 6;
+        QCOMPARE(pane->hitTest(QPoint(6, bottom - pane->fontMetrics().lineSpacing())).line, 2);
+
+        // Rows scrolled past the end are refused.
+        QTest::keyClick(pane, Qt::Key_PageDown);
+        QVERIFY(pane->isAtEnd());
+        QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(pane->firstVisibleLine(), 0);
+    }
+
+    // Without wrapping every line is one row however long; the end shows the last lines.
+    void unwrapped_lines_are_one_row_each()
+    {
+        ShownPane shown(false);
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        for (int i = 0; i < 100; ++i)
+            pane->appendText(QString(500, u'x') + QString::number(i) + u'\n');
+        pane->scrollToEnd();
+        const int rows = (pane->viewport()->height() - 4) / pane->fontMetrics().lineSpacing();
+        QCOMPARE(pane->verticalScrollBar()->maximum(), 101 - rows);
+        QCOMPARE(pane->firstVisibleLine(), 101 - rows);
+        QCOMPARE(pane->hitTest(QPoint(6, 6 + pane->fontMetrics().lineSpacing())).line,
+                 101 - rows + 1);
+    }
+
+    // A pane following its end keeps following it when it changes width.
+    void resize_at_end_stays_at_end()
+    {
+        ShownPane shown(true);
+        QVERIFY(shown.exposed());
+        for (int i = 0; i < 60; ++i)
+            shown.pane->appendText(u"line %1 with some words to wrap\n"_s.arg(i));
+        shown.pane->scrollToEnd();
+        shown.window.resize(160, 160);
+        shown.pane->resize(160, 160);
+        QCoreApplication::processEvents();
+        QVERIFY(shown.pane->isAtEnd());
+        shown.pane->showLine(0);
+        shown.pane->resize(300, 160);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.pane->firstVisibleLine(), 0);
+    }
+
+    // Drag, Shift+click and double-click select what is under the pointer; the selection is
+    // copied as plain text.
+    void mouse_selection()
+    {
+        ShownPane shown(false);
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        pane->appendText(u"alpha beta\ngamma delta\nepsilon\n"_s);
+        QCoreApplication::processEvents();
+        QWidget *view = pane->viewport();
+        QTest::mousePress(view, Qt::LeftButton, {}, shown.centre_of({0, 6}) - QPoint(3, 0));
+        QTest::mouseMove(view, shown.centre_of({1, 5}) - QPoint(3, 0));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, shown.centre_of({1, 5}) - QPoint(3, 0));
+        QCOMPARE(pane->selectedText(), u"beta\ngamma"_s);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier,
+                          shown.centre_of({2, 3}) - QPoint(3, 0));
+        QCOMPARE(pane->selectedText(), u"beta\ngamma delta\neps"_s);
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), u"beta\ngamma delta\neps"_s);
+
+        QTest::mouseDClick(view, Qt::LeftButton, {}, shown.centre_of({1, 8}));
+        QCOMPARE(pane->selectedText(), u"delta"_s);
+        QTest::mouseClick(view, Qt::LeftButton, {}, shown.centre_of({0, 1}));
+        QVERIFY(!pane->hasSelection());
+    }
+
+    // Assistive tools read the text, its length and the selection, and can select.
+    void accessible_text()
+    {
+        ShownPane shown(true);
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        pane->setAccessibleName(u"Debug Console"_s);
+        pane->appendText(u"one\ntwo \u2192 three\n"_s);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(pane);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), u"Debug Console"_s);
+        QVERIFY(accessible->state().readOnly);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 16);
+        QCOMPARE(text->text(0, text->characterCount()), pane->toPlainText());
+        QCOMPARE(text->text(4, 7), u"two"_s);
+        text->setSelection(0, 8, 9);
+        QCOMPARE(pane->selectedText(), u"\u2192"_s);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 8);
+        QCOMPARE(end, 9);
+        const QRect rect = text->characterRect(4);
+        QVERIFY(!rect.isEmpty());
+        QCOMPARE(text->offsetAtPoint(rect.center() - QPoint(rect.width() / 4, 0)), 4);
+    }
+
+    // Clearing empties text, selection and scrolling, and the pane takes new text as new.
+    void clear_starts_over()
+    {
+        ShownPane shown(true);
+        QVERIFY(shown.exposed());
+        for (int i = 0; i < 200; ++i)
+            shown.pane->appendText(u"line %1\n"_s.arg(i));
+        shown.pane->scrollToEnd();
+        shown.pane->selectAll();
+        shown.pane->appendText(u"open"_s);
+        shown.pane->clear();
+        QCOMPARE(shown.pane->lineCount(), 1);
+        QCOMPARE(shown.pane->characterCount(), 0);
+        QVERIFY(!shown.pane->hasSelection());
+        QCOMPARE(shown.pane->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(shown.pane->firstVisibleLine(), 0);
+        shown.pane->appendText(u"\nnext\n"_s);
+        QCOMPARE(shown.pane->toPlainText(), u"\nnext\n"_s);
+    }
+};
+
+QTEST_MAIN(TestLinePane)
+#include "test_line_pane.moc"
