@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -146,6 +147,8 @@ void LinePane::appendText(QStringView text)
 {
     if (text.isEmpty())
         return;
+    if (unannounced_from_ < 0)
+        unannounced_from_ = character_count_;
     const qsizetype open_index = lines_.size();
     qsizetype start = 0;
     if (pending_cr_ && text.front() == u'\n')
@@ -199,6 +202,7 @@ void LinePane::clear()
     character_count_ = 0;
     checkpoints_.assign(1, 0);
     checkpoints_.shrink_to_fit();
+    unannounced_from_ = -1;
     anchor_ = cursor_ = Position{};
     selecting_ = false;
     invalidateLayouts();
@@ -375,11 +379,23 @@ void LinePane::scheduleUpdate()
         return;
     update_scheduled_ = true;
     QTimer::singleShot(0, this, [this] {
+        announceInsertedText();
         if (!update_scheduled_)
             return;
         updateRange();
         viewport()->update();
     });
+}
+
+// Assistive tools learn of new text once per batch, and only when one is listening.
+void LinePane::announceInsertedText()
+{
+    const qsizetype from = std::exchange(unannounced_from_, -1);
+    if (from < 0 || from >= character_count_ || !QAccessible::isActive())
+        return;
+    QAccessibleTextInsertEvent event(this, int(std::min<qsizetype>(from, INT_MAX)),
+                                     textBetween(from, character_count_));
+    QAccessible::updateAccessibility(&event);
 }
 
 void LinePane::updateRange()

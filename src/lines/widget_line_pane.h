@@ -101,6 +101,7 @@ private:
     // Brings the scroll range up to date with the content and the pane's size.
     void updateRange();
     void scheduleUpdate();
+    void announceInsertedText();
     void setTop(qsizetype line, int row);
     void scrollRows(int rows);
     void moveCursor(Position position, bool keep_anchor);
@@ -124,6 +125,7 @@ private:
     int end_value_ = 0;
     bool setting_top_ = false;
     bool update_scheduled_ = false;
+    qsizetype unannounced_from_ = -1; // offset of text not yet announced to assistive tools
 
     Position anchor_;
     Position cursor_;
