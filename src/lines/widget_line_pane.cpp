@@ -28,8 +28,7 @@ class LinePaneAccessible : public QAccessibleWidget, public QAccessibleTextInter
 {
 public:
     explicit LinePaneAccessible(LinePane *pane) : QAccessibleWidget(pane, QAccessible::EditableText)
-    {
-    }
+    {}
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -65,16 +64,16 @@ public:
     {
         pane()->select(pane()->positionAt(start), pane()->positionAt(end));
     }
-    int cursorPosition() const override { return clamp(pane()->offsetOf(pane()->cursorPosition())); }
+    int cursorPosition() const override
+    {
+        return clamp(pane()->offsetOf(pane()->cursorPosition()));
+    }
     void setCursorPosition(int position) override
     {
         const LinePane::Position at = pane()->positionAt(position);
         pane()->select(at, at);
     }
-    QString text(QAccessible::Text type) const override
-    {
-        return QAccessibleWidget::text(type);
-    }
+    QString text(QAccessible::Text type) const override { return QAccessibleWidget::text(type); }
     QString text(int start, int end) const override { return pane()->textBetween(start, end); }
     int characterCount() const override { return clamp(pane()->characterCount()); }
     QRect characterRect(int offset) const override
@@ -559,8 +558,7 @@ void LinePane::paintEvent(QPaintEvent *event)
             if (l < to.line && layout.lineCount() > 0) {
                 const QTextLine last = layout.lineAt(layout.lineCount() - 1);
                 painter.fillRect(QRectF(MARGIN + last.naturalTextWidth(), y + last.y(),
-                                        fontMetrics().horizontalAdvance(QLatin1Char(' ')),
-                                        height),
+                                        fontMetrics().horizontalAdvance(QLatin1Char(' ')), height),
                                  palette().brush(QPalette::Highlight));
             }
         }
@@ -633,7 +631,7 @@ void LinePane::mousePressEvent(QMouseEvent *event)
         return;
     }
     moveCursor(hitTest(event->position().toPoint()),
-              event->modifiers().testFlag(Qt::ShiftModifier));
+               event->modifiers().testFlag(Qt::ShiftModifier));
     selecting_ = true;
 }
 

@@ -107,8 +107,8 @@ private:
     void moveCursor(Position position, bool keep_anchor);
     QString textOf(Position from, Position to) const;
 
-    PackedText lines_;     // every line but the last, without its break
-    QString open_line_;    // the last line, still open
+    PackedText lines_;        // every line but the last, without its break
+    QString open_line_;       // the last line, still open
     bool pending_cr_ = false; // the text so far ended in CR: a leading LF belongs to it
     qsizetype character_count_ = 0;
     // Offset of every 64th line, so offsets map to lines without walking the whole text.

@@ -53,15 +53,14 @@ private slots:
         QTest::newRow("several in one append")
             << QStringList{u"a\nbc\n\nd"_s} << u"a|bc||d"_s << u"a\nbc\n\nd"_s;
         QTest::newRow("open line continued")
-            << QStringList{u"ab"_s, u"c\nd"_s, u""_s, u"e\n"_s} << u"abc|de|"_s
-            << u"abc\nde\n"_s;
+            << QStringList{u"ab"_s, u"c\nd"_s, u""_s, u"e\n"_s} << u"abc|de|"_s << u"abc\nde\n"_s;
         QTest::newRow("lone CR") << QStringList{u"ab\rcd\n"_s} << u"ab|cd|"_s << u"ab\ncd\n"_s;
-        QTest::newRow("CR LF is one break") << QStringList{u"ab\r\ncd"_s} << u"ab|cd"_s
-                                            << u"ab\ncd"_s;
+        QTest::newRow("CR LF is one break")
+            << QStringList{u"ab\r\ncd"_s} << u"ab|cd"_s << u"ab\ncd"_s;
         QTest::newRow("CR LF across appends")
             << QStringList{u"ab\r"_s, u"\ncd"_s} << u"ab|cd"_s << u"ab\ncd"_s;
-        QTest::newRow("CR then text") << QStringList{u"ab\r"_s, u"cd"_s} << u"ab|cd"_s
-                                      << u"ab\ncd"_s;
+        QTest::newRow("CR then text")
+            << QStringList{u"ab\r"_s, u"cd"_s} << u"ab|cd"_s << u"ab\ncd"_s;
         QTest::newRow("LF after CR LF is a line")
             << QStringList{u"a\r"_s, u"\n\n"_s} << u"a||"_s << u"a\n\n"_s;
         QTest::newRow("non-Latin-1 and NBSP")
