@@ -49,12 +49,18 @@ public:
         char *out = room(encoder_.requiredSpace(text.size()));
         used_ = encoder_.appendToBuffer(out, text) - bytes_.data();
     }
-    void append_ascii(const char *text, qsizetype size)
+    // Bytes that are UTF-8 already.
+    void append(QByteArrayView utf8)
     {
-        std::memcpy(room(size), text, size_t(size));
-        used_ += size;
+        if (utf8.isEmpty())
+            return;
+        std::memcpy(room(utf8.size()), utf8.data(), size_t(utf8.size()));
+        used_ += utf8.size();
     }
-    template <qsizetype N> void append_ascii(const char (&text)[N]) { append_ascii(text, N - 1); }
+    template <qsizetype N> void append_ascii(const char (&text)[N])
+    {
+        append(QByteArrayView(text, N - 1));
+    }
     void append_repeated(char c, qsizetype count)
     {
         if (count <= 0)
@@ -135,12 +141,14 @@ void append_right_aligned(Utf8Buffer &out, QStringView field, qsizetype width)
 
 } // namespace
 
-QByteArray encode_csv(const std::vector<MeasurementRecord> &records, bool with_header)
+QByteArray encode_csv(const MeasurementCache &records, bool with_header)
 {
     Utf8Buffer out(qsizetype(records.size()) * 48 + 32);
     if (with_header)
         out.append_ascii("Timestamp,Value,Unit\r\n");
-    for (const MeasurementRecord &r : records) {
+    QString buffer;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const MeasurementView r = records.view(i, buffer);
         append_csv_timestamp(out, r.timestamp);
         out.append_ascii(",");
         append_csv_field(out, r.value);
@@ -151,7 +159,7 @@ QByteArray encode_csv(const std::vector<MeasurementRecord> &records, bool with_h
     return std::move(out).take();
 }
 
-QByteArray encode_txt(const std::vector<MeasurementRecord> &records, bool with_header)
+QByteArray encode_txt(const MeasurementCache &records, bool with_header)
 {
     Utf8Buffer out(qsizetype(records.size()) * 52 + 128);
     if (with_header) {
@@ -164,7 +172,9 @@ QByteArray encode_txt(const std::vector<MeasurementRecord> &records, bool with_h
         out.append_repeated('-', VALUE_WIDTH);
         out.append_ascii("\t----\n");
     }
-    for (const MeasurementRecord &r : records) {
+    QString buffer;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const MeasurementView r = records.view(i, buffer);
         append_left_aligned(out, r.timestamp, TIMESTAMP_WIDTH);
         out.append_ascii("\t");
         append_right_aligned(out, r.value, VALUE_WIDTH);
@@ -175,29 +185,57 @@ QByteArray encode_txt(const std::vector<MeasurementRecord> &records, bool with_h
     return std::move(out).take();
 }
 
-QByteArray encode_measurements(MeasurementFormat format,
-                               const std::vector<MeasurementRecord> &records, bool with_header)
+QByteArray encode_measurements(MeasurementFormat format, const MeasurementCache &records,
+                               bool with_header)
 {
     return format == MeasurementFormat::Csv ? encode_csv(records, with_header)
                                             : encode_txt(records, with_header);
 }
 
-QByteArray encode_log(const QStringList &entries, LogLineEnds line_ends)
+namespace {
+
+qsizetype find_lf(QStringView text)
+{
+    return text.indexOf(u'\n');
+}
+// No byte of a multi-byte UTF-8 sequence is an LF.
+qsizetype find_lf(QByteArrayView utf8)
+{
+    return utf8.indexOf('\n');
+}
+
+// Every LF becomes CR LF, also one that follows a CR; a lone CR stays as it is.
+template <typename View> void append_with_crlf(Utf8Buffer &out, View rest)
+{
+    for (qsizetype lf = find_lf(rest); lf >= 0; lf = find_lf(rest)) {
+        out.append(rest.first(lf));
+        out.append_ascii("\r\n");
+        rest = rest.sliced(lf + 1);
+    }
+    out.append(rest);
+}
+
+} // namespace
+
+QByteArray encode_log(const PackedText &entries, LogLineEnds line_ends)
 {
     Utf8Buffer out(entries.size() * 64);
-    for (const QString &entry : entries) {
-        if (line_ends == LogLineEnds::Lf) {
-            out.append(entry);
+    QString buffer;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        // Most entries are kept as UTF-8 already: their bytes go out as they are.
+        const QByteArrayView bytes = entries.utf8(i);
+        if (!bytes.isNull()) {
+            if (line_ends == LogLineEnds::Lf)
+                out.append(bytes);
+            else
+                append_with_crlf(out, bytes);
             continue;
         }
-        // Every LF becomes CR LF, also one that follows a CR; a lone CR stays as it is.
-        QStringView rest(entry);
-        for (qsizetype lf = rest.indexOf(u'\n'); lf >= 0; lf = rest.indexOf(u'\n')) {
-            out.append(rest.first(lf));
-            out.append_ascii("\r\n");
-            rest = rest.sliced(lf + 1);
-        }
-        out.append(rest);
+        entries.read(i, buffer);
+        if (line_ends == LogLineEnds::Lf)
+            out.append(buffer);
+        else
+            append_with_crlf(out, QStringView(buffer));
     }
     return std::move(out).take();
 }

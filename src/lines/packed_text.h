@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -22,11 +24,17 @@ public:
     PackedText(const PackedText &) = delete;
     PackedText &operator=(const PackedText &) = delete;
 
-    void append(QStringView text);
+    void append(QStringView text) { append_joined({text}); }
+    // One entry holding the parts one after the other, without a temporary string for the whole.
+    void append_joined(std::initializer_list<QStringView> parts);
     qsizetype size() const { return qsizetype(slots_.size()); }
     bool isEmpty() const { return slots_.empty(); }
     QString at(qsizetype index) const;
     QString operator[](qsizetype index) const { return at(index); }
+    // Decodes into a string the caller keeps, so a loop over many entries allocates only once.
+    void read(qsizetype index, QString &into) const;
+    // The stored bytes when the text was kept as Latin-1; null otherwise.
+    QLatin1StringView latin1(qsizetype index) const;
     // The stored text in UTF-8, without decoding, when it was stored that way (or as ASCII);
     // null otherwise. Lets writers that want UTF-8 skip a round trip through UTF-16.
     QByteArrayView utf8(qsizetype index) const;
@@ -68,11 +76,18 @@ public:
 
 private:
     enum class Form : std::uint32_t { Latin1 = 0, Utf8 = 1, Utf16 = 2 };
+    // The byte count is not kept: a text ends where the next one in its block starts, or at the
+    // block's end. Eight bytes an entry matter when the entries are a few dozen bytes long.
     struct Slot
     {
         std::uint32_t block;
-        std::uint32_t offset;
-        std::uint32_t bytes_and_form; // byte count << 2 | form
+        std::uint32_t offset_and_form; // offset in the block << 2 | form
+    };
+    struct Stored
+    {
+        const char *data;
+        qsizetype bytes;
+        Form form;
     };
     struct Block
     {
@@ -81,6 +96,7 @@ private:
         std::size_t used = 0;
     };
     char *reserve(std::size_t bytes, Slot &slot);
+    Stored stored(qsizetype index) const;
 
     std::vector<Slot> slots_;
     std::vector<Block> blocks_;
