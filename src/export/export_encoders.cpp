@@ -87,11 +87,33 @@ private:
     qsizetype used_ = 0;
 };
 
+// The field helpers below take either the decoded text (QStringView) or, for the usual all-ASCII
+// record, the stored bytes (QByteArrayView), which go out without decoding and encoding again.
+// On bytes, only ASCII characters are searched for: no byte of a multi-byte UTF-8 sequence is
+// ASCII, so this holds for UTF-8 too.
+qsizetype index_of(QStringView text, char c, qsizetype from = 0)
+{
+    return text.indexOf(QLatin1Char(c), from);
+}
+qsizetype index_of(QByteArrayView utf8, char c, qsizetype from = 0)
+{
+    return utf8.indexOf(c, from);
+}
+
+qsizetype characters(QStringView text)
+{
+    return code_point_count(text);
+}
+qsizetype characters(QByteArrayView ascii)
+{
+    return ascii.size();
+}
+
 // Inside an enclosed CSV field every double quote is written twice.
-void append_quotes_doubled(Utf8Buffer &out, QStringView text)
+template <typename View> void append_quotes_doubled(Utf8Buffer &out, View text)
 {
     qsizetype start = 0;
-    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', start)) {
+    for (qsizetype quote = index_of(text, '"'); quote >= 0; quote = index_of(text, '"', start)) {
         out.append(text.sliced(start, quote + 1 - start));
         out.append_ascii("\"");
         start = quote + 1;
@@ -100,9 +122,9 @@ void append_quotes_doubled(Utf8Buffer &out, QStringView text)
 }
 
 // The common CSV dialect: enclose only a field holding a separator, a quote or a line break.
-void append_csv_field(Utf8Buffer &out, QStringView field)
+template <typename View> void append_csv_field(Utf8Buffer &out, View field)
 {
-    const bool enclose = std::any_of(field.begin(), field.end(), [](QChar c) {
+    const bool enclose = std::any_of(field.begin(), field.end(), [](auto c) {
         return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
     });
     if (!enclose) {
@@ -116,27 +138,71 @@ void append_csv_field(Utf8Buffer &out, QStringView field)
 
 // The field ="{timestamp}", a formula that keeps spreadsheets from turning the timestamp into a
 // number or a date. It holds quotes, so the dialect always encloses it.
-void append_csv_timestamp(Utf8Buffer &out, QStringView timestamp)
+template <typename View> void append_csv_timestamp(Utf8Buffer &out, View timestamp)
 {
     out.append_ascii("\"=\"\"");
     append_quotes_doubled(out, timestamp);
     out.append_ascii("\"\"\"");
 }
 
+template <typename Record> void append_csv_row(Utf8Buffer &out, const Record &r)
+{
+    append_csv_timestamp(out, r.timestamp);
+    out.append_ascii(",");
+    append_csv_field(out, r.value);
+    out.append_ascii(",");
+    append_csv_field(out, r.unit);
+    out.append_ascii("\r\n");
+}
+
 constexpr qsizetype TIMESTAMP_WIDTH = 28;
 constexpr qsizetype VALUE_WIDTH = 15;
 
 // Over-long fields are written whole; the columns after them simply move right.
-void append_left_aligned(Utf8Buffer &out, QStringView field, qsizetype width)
+template <typename View> void append_left_aligned(Utf8Buffer &out, View field, qsizetype width)
 {
     out.append(field);
-    out.append_repeated(' ', width - code_point_count(field));
+    out.append_repeated(' ', width - characters(field));
 }
 
-void append_right_aligned(Utf8Buffer &out, QStringView field, qsizetype width)
+template <typename View> void append_right_aligned(Utf8Buffer &out, View field, qsizetype width)
 {
-    out.append_repeated(' ', width - code_point_count(field));
+    out.append_repeated(' ', width - characters(field));
     out.append(field);
+}
+
+template <typename Record> void append_txt_line(Utf8Buffer &out, const Record &r)
+{
+    append_left_aligned(out, r.timestamp, TIMESTAMP_WIDTH);
+    out.append_ascii("\t");
+    append_right_aligned(out, r.value, VALUE_WIDTH);
+    out.append_ascii("\t");
+    out.append(r.unit);
+    out.append_ascii("\n");
+}
+
+// Each record in the cheapest form it offers.
+template <typename AppendRecord>
+void append_records(Utf8Buffer &out, const MeasurementCache &records, AppendRecord append)
+{
+    QString buffer;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (const std::optional<MeasurementBytes> ascii = records.ascii(i))
+            append(out, *ascii);
+        else
+            append(out, records.view(i, buffer));
+    }
+}
+
+// Every LF becomes CR LF, also one that follows a CR; a lone CR stays as it is.
+template <typename View> void append_with_crlf(Utf8Buffer &out, View rest)
+{
+    for (qsizetype lf = index_of(rest, '\n'); lf >= 0; lf = index_of(rest, '\n')) {
+        out.append(rest.first(lf));
+        out.append_ascii("\r\n");
+        rest = rest.sliced(lf + 1);
+    }
+    out.append(rest);
 }
 
 } // namespace
@@ -146,16 +212,7 @@ QByteArray encode_csv(const MeasurementCache &records, bool with_header)
     Utf8Buffer out(qsizetype(records.size()) * 48 + 32);
     if (with_header)
         out.append_ascii("Timestamp,Value,Unit\r\n");
-    QString buffer;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const MeasurementView r = records.view(i, buffer);
-        append_csv_timestamp(out, r.timestamp);
-        out.append_ascii(",");
-        append_csv_field(out, r.value);
-        out.append_ascii(",");
-        append_csv_field(out, r.unit);
-        out.append_ascii("\r\n");
-    }
+    append_records(out, records, [](Utf8Buffer &o, const auto &r) { append_csv_row(o, r); });
     return std::move(out).take();
 }
 
@@ -163,25 +220,16 @@ QByteArray encode_txt(const MeasurementCache &records, bool with_header)
 {
     Utf8Buffer out(qsizetype(records.size()) * 52 + 128);
     if (with_header) {
-        append_left_aligned(out, u"Timestamp", TIMESTAMP_WIDTH);
+        append_left_aligned(out, QStringView(u"Timestamp"), TIMESTAMP_WIDTH);
         out.append_ascii("\t");
-        append_left_aligned(out, u"Value", VALUE_WIDTH);
+        append_left_aligned(out, QStringView(u"Value"), VALUE_WIDTH);
         out.append_ascii("\tUnit\n");
         out.append_repeated('-', TIMESTAMP_WIDTH);
         out.append_ascii("\t");
         out.append_repeated('-', VALUE_WIDTH);
         out.append_ascii("\t----\n");
     }
-    QString buffer;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const MeasurementView r = records.view(i, buffer);
-        append_left_aligned(out, r.timestamp, TIMESTAMP_WIDTH);
-        out.append_ascii("\t");
-        append_right_aligned(out, r.value, VALUE_WIDTH);
-        out.append_ascii("\t");
-        out.append(r.unit);
-        out.append_ascii("\n");
-    }
+    append_records(out, records, [](Utf8Buffer &o, const auto &r) { append_txt_line(o, r); });
     return std::move(out).take();
 }
 
@@ -191,31 +239,6 @@ QByteArray encode_measurements(MeasurementFormat format, const MeasurementCache 
     return format == MeasurementFormat::Csv ? encode_csv(records, with_header)
                                             : encode_txt(records, with_header);
 }
-
-namespace {
-
-qsizetype find_lf(QStringView text)
-{
-    return text.indexOf(u'\n');
-}
-// No byte of a multi-byte UTF-8 sequence is an LF.
-qsizetype find_lf(QByteArrayView utf8)
-{
-    return utf8.indexOf('\n');
-}
-
-// Every LF becomes CR LF, also one that follows a CR; a lone CR stays as it is.
-template <typename View> void append_with_crlf(Utf8Buffer &out, View rest)
-{
-    for (qsizetype lf = find_lf(rest); lf >= 0; lf = find_lf(rest)) {
-        out.append(rest.first(lf));
-        out.append_ascii("\r\n");
-        rest = rest.sliced(lf + 1);
-    }
-    out.append(rest);
-}
-
-} // namespace
 
 QByteArray encode_log(const PackedText &entries, LogLineEnds line_ends)
 {

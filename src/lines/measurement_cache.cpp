@@ -47,6 +47,19 @@ MeasurementView MeasurementCache::view(std::size_t index, QString &buffer) const
     return {all.first(stamp), all.sliced(stamp, lengths.value), all.last(lengths.unit)};
 }
 
+std::optional<MeasurementBytes> MeasurementCache::ascii(std::size_t index) const
+{
+    const QLatin1StringView latin1 = texts_.latin1(qsizetype(index));
+    if (latin1.isNull() ||
+        !std::all_of(latin1.begin(), latin1.end(), [](char c) { return (uchar(c) & 0x80) == 0; }))
+        return std::nullopt;
+    const LongLengths lengths = lengths_of(index);
+    const QByteArrayView all(latin1.data(), latin1.size());
+    const qsizetype stamp = all.size() - lengths.value - lengths.unit;
+    return MeasurementBytes{all.first(stamp), all.sliced(stamp, lengths.value),
+                            all.last(lengths.unit)};
+}
+
 void MeasurementCache::clear()
 {
     texts_.clear();

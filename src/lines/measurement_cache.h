@@ -3,12 +3,14 @@
 #include "lines/measurement_record.h"
 #include "lines/packed_text.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 // The three texts of one record, borrowed from a buffer that the next read overwrites.
@@ -17,6 +19,14 @@ struct MeasurementView
     QStringView timestamp;
     QStringView value;
     QStringView unit;
+};
+
+// The three texts of a record that holds only ASCII, as stored: already UTF-8.
+struct MeasurementBytes
+{
+    QByteArrayView timestamp;
+    QByteArrayView value;
+    QByteArrayView unit;
 };
 
 // The measurements of a run, oldest first, in a few large blocks: a record costs about as
@@ -46,6 +56,8 @@ public:
     // The record's texts decoded into `buffer`, valid until the buffer changes: lets a writer
     // walk a million records without a million allocations.
     MeasurementView view(std::size_t index, QString &buffer) const;
+    // The usual record, all ASCII, with no decoding at all; none for any other.
+    std::optional<MeasurementBytes> ascii(std::size_t index) const;
     // Empties the cache and gives its memory back.
     void clear();
     // Bytes held, blocks and indexes included.

@@ -29,11 +29,11 @@ char *PackedText::reserve(std::size_t bytes, Slot &slot)
         block.capacity = std::max(bytes, BLOCK_BYTES);
         Q_ASSERT(block.capacity < MOST_BLOCK_BYTES);
         block.data = std::make_unique_for_overwrite<char[]>(block.capacity);
+        block.first_slot = slots_.size();
         blocks_.push_back(std::move(block));
     }
     Block &block = blocks_.back();
-    slot.block = std::uint32_t(blocks_.size() - 1);
-    slot.offset_and_form = std::uint32_t(block.used << FORM_BITS);
+    slot = Slot(block.used << FORM_BITS);
     char *out = block.data.get() + block.used;
     block.used += bytes;
     return out;
@@ -44,7 +44,7 @@ void PackedText::append_joined(std::initializer_list<QStringView> parts)
     qsizetype chars = 0;
     for (QStringView part : parts)
         chars += part.size();
-    Slot slot{};
+    Slot slot = 0;
     Form form;
     if (std::all_of(parts.begin(), parts.end(), fits_latin1)) {
         form = Form::Latin1;
@@ -73,20 +73,22 @@ void PackedText::append_joined(std::initializer_list<QStringView> parts)
             out += bytes;
         }
     }
-    slot.offset_and_form |= std::uint32_t(form);
+    slot |= Slot(form);
     slots_.push_back(slot);
 }
 
 PackedText::Stored PackedText::stored(qsizetype index) const
 {
-    const Slot &slot = slots_[std::size_t(index)];
-    const std::size_t start = slot.offset_and_form >> FORM_BITS;
-    const std::size_t next = std::size_t(index) + 1;
-    const std::size_t end = next < slots_.size() && slots_[next].block == slot.block
-                                ? slots_[next].offset_and_form >> FORM_BITS
-                                : blocks_[slot.block].used;
-    return {blocks_[slot.block].data.get() + start, qsizetype(end - start),
-            Form(slot.offset_and_form & FORM_MASK)};
+    const std::size_t at = std::size_t(index);
+    const auto after = std::upper_bound(
+        blocks_.begin(), blocks_.end(), at,
+        [](std::size_t wanted, const Block &block) { return wanted < block.first_slot; });
+    const Block &block = *(after - 1);
+    const std::size_t block_end = after == blocks_.end() ? slots_.size() : after->first_slot;
+    const Slot slot = slots_[at];
+    const std::size_t start = slot >> FORM_BITS;
+    const std::size_t end = at + 1 < block_end ? slots_[at + 1] >> FORM_BITS : block.used;
+    return {block.data.get() + start, qsizetype(end - start), Form(slot & FORM_MASK)};
 }
 
 QString PackedText::at(qsizetype index) const

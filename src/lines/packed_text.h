@@ -76,13 +76,11 @@ public:
 
 private:
     enum class Form : std::uint32_t { Latin1 = 0, Utf8 = 1, Utf16 = 2 };
-    // The byte count is not kept: a text ends where the next one in its block starts, or at the
-    // block's end. Eight bytes an entry matter when the entries are a few dozen bytes long.
-    struct Slot
-    {
-        std::uint32_t block;
-        std::uint32_t offset_and_form; // offset in the block << 2 | form
-    };
+    // Each entry costs four bytes besides its text: its offset in its block and its form. The
+    // byte count is not kept (a text ends where the next one in its block starts, or at the
+    // block's end) and the block is found from the first entry each block holds. That matters
+    // when the entries are a few dozen bytes long.
+    using Slot = std::uint32_t; // offset in the block << 2 | form
     struct Stored
     {
         const char *data;
@@ -94,6 +92,7 @@ private:
         std::unique_ptr<char[]> data;
         std::size_t capacity = 0;
         std::size_t used = 0;
+        std::size_t first_slot = 0;
     };
     char *reserve(std::size_t bytes, Slot &slot);
     Stored stored(qsizetype index) const;
