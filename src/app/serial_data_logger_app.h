@@ -2,7 +2,9 @@
 
 #include "app/app_services.h"
 #include "app/bound_variable.h"
+#include "lines/measurement_cache.h"
 #include "lines/measurement_record.h"
+#include "lines/packed_text.h"
 #include "lines/time_formats.h"
 #include "serial/handoff_queue.h"
 
@@ -44,8 +46,8 @@ public:
     std::atomic<bool> is_running{false};
     std::shared_ptr<ReaderWorker> worker_thread;
     HandoffQueue data_queue;
-    std::vector<MeasurementRecord> data_cache;
-    QStringList debug_log_cache;
+    MeasurementCache data_cache;
+    PackedText debug_log_cache;
     bool is_dirty = false;
     qint64 records_received = 0;
     BoundText output_filepath;
@@ -167,7 +169,6 @@ private:
     QString pending_value_;             // its value and unit
     QString pending_unit_;
     QString status_before_pending_;     // the status line's text when it was deferred
-    std::vector<QString> unit_pool_;    // one shared copy of each unit seen
     void _defer_status(const QString &value, const QString &unit);
 
     // ---- settings/ private state ----

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "lines/measurement_record.h"
+#include "lines/measurement_cache.h"
+#include "lines/packed_text.h"
 
 #include <QByteArray>
-#include <QStringList>
 #include <QStringView>
 
 #include <optional>
-#include <vector>
 
 // The two measurement tables the program writes. Any other File Format text has no table.
 enum class MeasurementFormat { Csv, Txt };
@@ -23,13 +22,13 @@ inline constexpr char UTF8_BOM[] = "\xEF\xBB\xBF";
 
 // The bytes of a measurement table, without the byte-order mark. The header is optional
 // because appending to a file that already exists never repeats it.
-QByteArray encode_csv(const std::vector<MeasurementRecord> &records, bool with_header);
-QByteArray encode_txt(const std::vector<MeasurementRecord> &records, bool with_header);
-QByteArray encode_measurements(MeasurementFormat format,
-                               const std::vector<MeasurementRecord> &records, bool with_header);
+QByteArray encode_csv(const MeasurementCache &records, bool with_header);
+QByteArray encode_txt(const MeasurementCache &records, bool with_header);
+QByteArray encode_measurements(MeasurementFormat format, const MeasurementCache &records,
+                               bool with_header);
 
 // The log entries one after the other (each already ends in LF), nothing added.
-QByteArray encode_log(const QStringList &entries, LogLineEnds line_ends);
+QByteArray encode_log(const PackedText &entries, LogLineEnds line_ends);
 
 // Characters as the user counts them: a character outside the BMP is one, not two UTF-16 units.
 qsizetype code_point_count(QStringView text);

@@ -44,7 +44,7 @@ std::optional<QString> write_file(const QString &path, SaveMode mode, bool bom_a
 
 std::optional<QString> write_measurement_file(const QString &path, SaveMode mode,
                                               MeasurementFormat format,
-                                              const std::vector<MeasurementRecord> &records)
+                                              const MeasurementCache &records)
 {
     // Only this test decides the header: an existing empty file in append mode gets none.
     const bool existed = QFileInfo::exists(path);
@@ -53,8 +53,8 @@ std::optional<QString> write_measurement_file(const QString &path, SaveMode mode
                       [&] { return encode_measurements(format, records, with_header); });
 }
 
-std::optional<QString> write_log_file(const QString &path, SaveMode mode,
-                                      const QStringList &entries, LogLineEnds line_ends)
+std::optional<QString> write_log_file(const QString &path, SaveMode mode, const PackedText &entries,
+                                      LogLineEnds line_ends)
 {
     return write_file(path, mode, false, [&] { return encode_log(entries, line_ends); });
 }

@@ -3,11 +3,9 @@
 #include "export/export_encoders.h"
 
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 #include <optional>
-#include <vector>
 
 // Only the exact text "Overwrite" empties a file; every other Save Mode text appends, so a
 // hand-edited mode can never destroy data.
@@ -21,8 +19,8 @@ SaveMode save_mode_from_text(QStringView shown);
 // UTF-8 byte-order mark whenever writing starts at offset 0 (overwrite, new or empty file).
 std::optional<QString> write_measurement_file(const QString &path, SaveMode mode,
                                               MeasurementFormat format,
-                                              const std::vector<MeasurementRecord> &records);
+                                              const MeasurementCache &records);
 
 // The log: no byte-order mark, no header.
-std::optional<QString> write_log_file(const QString &path, SaveMode mode,
-                                      const QStringList &entries, LogLineEnds line_ends);
+std::optional<QString> write_log_file(const QString &path, SaveMode mode, const PackedText &entries,
+                                      LogLineEnds line_ends);

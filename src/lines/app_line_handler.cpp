@@ -5,7 +5,6 @@
 #include "lines/line_patterns.h"
 #include "lines/line_texts.h"
 #include "lines/measurement_extraction.h"
-#include "lines/text_pool.h"
 #include "lines/time_formats.h"
 
 void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
@@ -33,12 +32,11 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
     const QString timestamp =
         compose_timestamp(time_format_options, time_format_combo->shown_text(), reading);
     // 13-16.
-    const QString unit = pooled_text(unit_pool_, found->unit);
-    data_cache.push_back(MeasurementRecord{timestamp, found->value, unit});
+    data_cache.append(timestamp, found->value, found->unit);
     is_dirty = true;
     _update_save_button_state();
     ++records_received;
     // 17-18. The count is already up to date when the status line shows it.
-    update_display(display_line(timestamp, found->value, unit));
-    _defer_status(found->value, unit);
+    update_display(display_line(timestamp, found->value, found->unit));
+    _defer_status(found->value, found->unit);
 }

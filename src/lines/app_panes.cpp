@@ -93,8 +93,8 @@ void SerialDataLoggerApp::clear_data_and_display()
     console_needs_scroll_ = false;
     debug_console->clear();
     // Fresh containers, so a long run's memory is given back.
-    data_cache = {};
-    debug_log_cache = QStringList();
+    data_cache.clear();
+    debug_log_cache.clear();
     records_received = 0;
     is_dirty = false;
     _update_save_button_state();

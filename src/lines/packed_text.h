@@ -1,12 +1,15 @@
 #pragma once
 
+#include "lines/paged_vector.h"
+
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <utility>
 #include <vector>
 
 // An append-only list of texts kept in a few large blocks instead of one allocation per text:
@@ -18,26 +21,22 @@ class PackedText
 {
 public:
     PackedText() = default;
-    PackedText(PackedText &&other) noexcept
-        : slot_pages_(std::move(other.slot_pages_)), size_(std::exchange(other.size_, 0)),
-          blocks_(std::move(other.blocks_))
-    {
-    }
-    PackedText &operator=(PackedText &&other) noexcept
-    {
-        slot_pages_ = std::move(other.slot_pages_);
-        size_ = std::exchange(other.size_, 0);
-        blocks_ = std::move(other.blocks_);
-        return *this;
-    }
+    PackedText(PackedText &&) noexcept = default;
+    PackedText &operator=(PackedText &&) noexcept = default;
     PackedText(const PackedText &) = delete;
     PackedText &operator=(const PackedText &) = delete;
 
-    void append(QStringView text);
-    qsizetype size() const { return size_; }
-    bool isEmpty() const { return size_ == 0; }
+    void append(QStringView text) { append_joined({text}); }
+    // One entry holding the parts one after the other, without a temporary string for the whole.
+    void append_joined(std::initializer_list<QStringView> parts);
+    qsizetype size() const { return qsizetype(slots_.size()); }
+    bool isEmpty() const { return slots_.empty(); }
     QString at(qsizetype index) const;
     QString operator[](qsizetype index) const { return at(index); }
+    // Decodes into a string the caller keeps, so a loop over many entries allocates only once.
+    void read(qsizetype index, QString &into) const;
+    // The stored bytes when the text was kept as Latin-1; null otherwise.
+    QLatin1StringView latin1(qsizetype index) const;
     // The stored text in UTF-8, without decoding, when it was stored that way (or as ASCII);
     // null otherwise. Lets writers that want UTF-8 skip a round trip through UTF-16.
     QByteArrayView utf8(qsizetype index) const;
@@ -79,29 +78,27 @@ public:
 
 private:
     enum class Form : std::uint32_t { Latin1 = 0, Utf8 = 1, Utf16 = 2 };
-    struct Slot
+    // Each entry costs four bytes besides its text: its offset in its block and its form. The
+    // byte count is not kept (a text ends where the next one in its block starts, or at the
+    // block's end) and the block is found from the first entry each block holds. That matters
+    // when the entries are a few dozen bytes long.
+    using Slot = std::uint32_t; // offset in the block << 2 | form
+    struct Stored
     {
-        std::uint32_t block;
-        std::uint32_t offset;
-        std::uint32_t bytes_and_form; // byte count << 2 | form
+        const char *data;
+        qsizetype bytes;
+        Form form;
     };
     struct Block
     {
         std::unique_ptr<char[]> data;
         std::size_t capacity = 0;
         std::size_t used = 0;
+        std::size_t first_slot = 0;
     };
     char *reserve(std::size_t bytes, Slot &slot);
-    const Slot &slot(qsizetype index) const
-    {
-        return slot_pages_[std::size_t(index) >> SLOT_PAGE_BITS][std::size_t(index) & SLOT_PAGE_MASK];
-    }
+    Stored stored(qsizetype index) const;
 
-    // The index grows by fixed pages, never by copying it whole: a growing array of millions
-    // of entries would stall the window for as long as it takes to copy and fault in.
-    static constexpr std::size_t SLOT_PAGE_BITS = 15;
-    static constexpr std::size_t SLOT_PAGE_MASK = (std::size_t(1) << SLOT_PAGE_BITS) - 1;
-    std::vector<std::unique_ptr<Slot[]>> slot_pages_;
-    qsizetype size_ = 0;
+    PagedVector<Slot> slots_;
     std::vector<Block> blocks_;
 };

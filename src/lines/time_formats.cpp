@@ -78,7 +78,7 @@ QString compose_timestamp(const std::vector<TimeFormatOption> &options, const QS
     }
     if (date_only)
         return second;
-    // One exactly sized string per record: data_cache keeps millions of them.
+    // One exactly sized string, written in place: this runs for every measurement.
     QString stamp(second.size() + 4, Qt::Uninitialized);
     QChar *out = std::copy_n(second.constData(), second.size(), stamp.data());
     int ms = reading.microsecond / 1000;

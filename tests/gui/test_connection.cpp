@@ -313,7 +313,7 @@ private slots:
         auto &a = rig.app();
         a.data_cache.push_back({QStringLiteral("2025-08-15 10:29:00.000"), QStringLiteral("1.00"),
                                 QStringLiteral("g")});
-        a.debug_log_cache << QStringLiteral("[10:29:00.000] RAW → 1.00 g\n");
+        a.debug_log_cache.append(QStringLiteral("[10:29:00.000] RAW → 1.00 g\n"));
         a._update_save_button_state();
         QVERIFY(a.save_button->isEnabled());
         QVERIFY(rig.connect());

@@ -1,5 +1,6 @@
 #include "app/widget_choice_box.h"
 #include "support/app_fixture.h"
+#include "support/cache_contents.h"
 
 #include <QLabel>
 #include "lines/widget_line_pane.h"
@@ -139,7 +140,7 @@ private slots:
 
         const QStringList expected_log =
             console.isNull() ? QStringList() : QStringList{console_prefix + console + u'\n'};
-        QCOMPARE(f->debug_log_cache, expected_log);
+        QCOMPARE(entries_in(f->debug_log_cache), expected_log);
         QCOMPARE(f->debug_console->toPlainText(), expected_log.join(QString()));
         if (value.isNull()) {
             QVERIFY(f->data_cache.empty());
@@ -167,7 +168,7 @@ private slots:
         f->encoding_var.set(u"utf-8"_s);
         f->_parse_packet(utf8(u"12 \u516c\u65a4"_s));
         f->_flush_panes();
-        QCOMPARE(f->debug_log_cache.first(), u"[10:30:00.123] RAW \u2192 +  12.50 g\n"_s);
+        QCOMPARE(f->debug_log_cache.at(0), u"[10:30:00.123] RAW \u2192 +  12.50 g\n"_s);
         QCOMPARE(f->data_display->toPlainText(), u"[2025-08-15 10:30:00.123] --> 12.50 g\n"
                                                  u"[2025-08-15 10:30:00.123] --> 12 kg\n"
                                                  u"[2025-08-15 10:30:00.123] --> 12 \n"_s);
@@ -235,7 +236,7 @@ private slots:
         f->encoding_var.set(u"ascii"_s);
         f->_parse_packet("1 g");
         QCOMPARE(
-            f->debug_log_cache,
+            entries_in(f->debug_log_cache),
             (QStringList{console_prefix + u"UnicodeDecodeError. Raw Hex: 31 32 2E 35 20 6B 67\n"_s,
                          console_prefix + u"UnicodeDecodeError. Raw Hex: A1\n"_s,
                          console_prefix + u"1 g\n"_s}));
@@ -262,7 +263,7 @@ private slots:
         reads = 0;
         app->_parse_packet("5 g");
         QCOMPARE(reads, 2);
-        QCOMPARE(app->debug_log_cache.last(), u"[09:05:07.999] RAW \u2192 5 g\n"_s);
+        QCOMPARE(entries_in(app->debug_log_cache).last(), u"[09:05:07.999] RAW \u2192 5 g\n"_s);
         QCOMPARE(app->data_cache.back().timestamp, u"2025-08-15 09:05:08.001"_s);
         delete root;
     }

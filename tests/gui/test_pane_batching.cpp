@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/cache_contents.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -65,7 +66,7 @@ private slots:
             f->_parse_packet(i % 3 ? QByteArray::number(i) + " g" : "OK " + QByteArray::number(i));
         f->_flush_panes();
         QCOMPARE(f->debug_log_cache.size(), lines);
-        QCOMPARE(f->debug_console->toPlainText(), f->debug_log_cache.join(QString()));
+        QCOMPARE(f->debug_console->toPlainText(), entries_in(f->debug_log_cache).join(QString()));
         QCOMPARE(f->debug_console->lineCount(), lines + 1);
         QString display;
         for (const MeasurementRecord &r : f->data_cache)

@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/cache_contents.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,7 +32,7 @@ void feed(AppFixture &f, int measurements)
 // record.
 void check_panes_match_caches(AppFixture &f)
 {
-    QCOMPARE(f->debug_console->toPlainText(), f->debug_log_cache.join(QString()));
+    QCOMPARE(f->debug_console->toPlainText(), entries_in(f->debug_log_cache).join(QString()));
     QString display;
     for (const MeasurementRecord &r : f->data_cache)
         display += u"["_s + r.timestamp + u"] --> "_s + r.value + u' ' + r.unit + u'\n';
@@ -53,7 +54,7 @@ private slots:
         f->_log_to_console(u"ab\ncd"_s);
         QCoreApplication::processEvents();
         check_panes_match_caches(f);
-        QCOMPARE(f->debug_log_cache.last(), u"[10:30:00.123] RAW \u2192 ab\ncd\n"_s);
+        QCOMPARE(entries_in(f->debug_log_cache).last(), u"[10:30:00.123] RAW \u2192 ab\ncd\n"_s);
         // One cache entry, two pane lines, only the first with the time.
         QVERIFY(f->debug_console->toPlainText().endsWith(u"RAW \u2192 ab\ncd\n"_s));
     }
@@ -65,8 +66,9 @@ private slots:
         f->_parse_packet("ab\rcd");
         f->_parse_packet("ef\ngh 5 g");
         f->_flush_panes();
-        QCOMPARE(f->debug_log_cache, (QStringList{u"[10:30:00.123] RAW \u2192 ab\rcd\n"_s,
-                                                  u"[10:30:00.123] RAW \u2192 ef\ngh 5 g\n"_s}));
+        QCOMPARE(entries_in(f->debug_log_cache),
+                 (QStringList{u"[10:30:00.123] RAW \u2192 ab\rcd\n"_s,
+                              u"[10:30:00.123] RAW \u2192 ef\ngh 5 g\n"_s}));
         QCOMPARE(f->debug_console->lineCount(), 4 + 1);
         QCOMPARE(f->debug_console->line(1), u"cd"_s);
         QCOMPARE(f->debug_console->line(3), u"gh 5 g"_s);
@@ -162,7 +164,7 @@ private slots:
         QCOMPARE(f.prompts->shown[0].text,
                  u"This will clear both displays and the internal cache. Continue?"_s);
         // The panes were current while the question was open.
-        QCOMPARE(console_during_question, f->debug_log_cache.join(QString()));
+        QCOMPARE(console_during_question, entries_in(f->debug_log_cache).join(QString()));
         QCOMPARE(f->data_cache.size(), size_t(2));
         QCOMPARE(f->debug_log_cache.size(), 2);
         QCOMPARE(f->records_received, 2);

@@ -1,5 +1,6 @@
 // The pump between the reader thread and the window, fed by real bytes through a pseudo-terminal.
 #include "serial/reader_worker.h"
+#include "support/cache_contents.h"
 #include "support/pty_rig.h"
 
 #include <QLabel>
@@ -47,7 +48,7 @@ private slots:
         QVERIFY(rig.f.prompts->shown.isEmpty());
 
         {
-            QCOMPARE(a.debug_log_cache,
+            QCOMPARE(entries_in(a.debug_log_cache),
                      (QStringList{"[10:30:00.123] RAW → one\n", "[10:30:00.123] RAW → two\n",
                                   "[10:30:00.123] RAW → three\n"}));
         }
@@ -66,10 +67,10 @@ private slots:
         const int scans = rig.ports->list_calls();
         a.data_cache.push_back(
             {QStringLiteral("2025-08-15 10:00:00.000"), QStringLiteral("5"), QStringLiteral("kg")});
-        a.debug_log_cache << QStringLiteral("[10:00:00.000] RAW → 5 kg\n");
+        a.debug_log_cache.append(QStringLiteral("[10:00:00.000] RAW → 5 kg\n"));
         a.is_dirty = true;
-        const auto data_before = a.data_cache;
-        const QStringList log_before = a.debug_log_cache;
+        const std::vector<MeasurementRecord> data_before = records_in(a.data_cache);
+        const QStringList log_before = entries_in(a.debug_log_cache);
 
         QVERIFY(rig.connect());
         QVERIFY(rig.pty.send("first\r\nsecond\r\nunfinished"));
@@ -88,7 +89,7 @@ private slots:
         } at_box;
         rig.f.prompts->on_box = [&](const FakePrompts::Shown &) {
             at_box = {true, a.data_queue.size(), a.is_running.load(),
-                      connection_form_mismatches(a, true), a.debug_log_cache};
+                      connection_form_mismatches(a, true), entries_in(a.debug_log_cache)};
         };
         QTRY_VERIFY(at_box.seen);
 
@@ -111,8 +112,8 @@ private slots:
         QVERIFY(a.status_label->text().startsWith(QStringLiteral("Status: Disconnected | ")));
         QVERIFY(!a.serial_connection->is_open());
         // Caches untouched, no new scan.
-        QCOMPARE(a.data_cache, data_before);
-        QCOMPARE(a.debug_log_cache.mid(0, log_before.size()), log_before);
+        QCOMPARE(records_in(a.data_cache), data_before);
+        QCOMPARE(entries_in(a.debug_log_cache).mid(0, log_before.size()), log_before);
         QVERIFY(a.is_dirty);
         QCOMPARE(rig.ports->list_calls(), scans);
     }
@@ -165,7 +166,7 @@ private slots:
         QVERIFY(a.is_running.load());
         QVERIFY(rig.f.prompts->shown.isEmpty());
         QCOMPARE(connection_form_mismatches(a, true), QStringList{});
-        QVERIFY(a.debug_log_cache.constFirst().endsWith(QStringLiteral("RAW → 12.50 g\n")));
+        QVERIFY(a.debug_log_cache.at(0).endsWith(QStringLiteral("RAW → 12.50 g\n")));
     }
 
     // The reader must be stopped before the queue it puts into goes away with the window.
@@ -216,7 +217,7 @@ private slots:
             // Each connection's lines come in order, and none after a later connection's.
             int last_cycle = -1;
             int last_n = -1;
-            for (const QString &line : a.debug_log_cache) {
+            for (const QString line : a.debug_log_cache) {
                 const QString text = line.section(QStringLiteral("RAW → c"), 1).trimmed();
                 const int cycle = text.section(u'-', 0, 0).toInt();
                 const int n = text.section(u'-', 1, 1).toInt();

@@ -1,5 +1,6 @@
 #include "app/widget_choice_box.h"
 #include "support/app_fixture.h"
+#include "support/cache_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,10 +34,11 @@ const QByteArray LOG_BYTES("[10:30:00.123] RAW \xE2\x86\x92 +  12.50 g\n"
 // Measurements and console lines as the line handler would have left them.
 void fill_caches(AppFixture &f)
 {
-    f->data_cache = {{"2025-08-15 10:30:00.123", "12.50", "g"},
-                     {"2025-08-15 10:30:01.456", "-3", ""}};
-    f->debug_log_cache = {QString::fromUtf8("[10:30:00.123] RAW \xE2\x86\x92 +  12.50 g\n"),
-                          QString::fromUtf8("[10:30:01.456] RAW \xE2\x86\x92 a\rb\nc\n")};
+    f->data_cache = records_of(
+        {{"2025-08-15 10:30:00.123", "12.50", "g"}, {"2025-08-15 10:30:01.456", "-3", ""}});
+    f->debug_log_cache =
+        entries_of({QString::fromUtf8("[10:30:00.123] RAW \xE2\x86\x92 +  12.50 g\n"),
+                    QString::fromUtf8("[10:30:01.456] RAW \xE2\x86\x92 a\rb\nc\n")});
     f->is_dirty = true;
 }
 
@@ -324,9 +326,9 @@ private slots:
         AppFixture f;
         // Only the other tab's cache holds something.
         if (tab == 0)
-            f->debug_log_cache = {QStringLiteral("[10:30:00.123] RAW \u2192 x\n")};
+            f->debug_log_cache = entries_of({QStringLiteral("[10:30:00.123] RAW \u2192 x\n")});
         else
-            f->data_cache = {{"2025-08-15 10:30:00.123", "1", "g"}};
+            f->data_cache = records_of({{"2025-08-15 10:30:00.123", "1", "g"}});
         const QString path = f.home() + QStringLiteral("/run1.csv");
         f.prompts->save_file_answers.push_back(path);
         f->notebook->setCurrentIndex(tab);

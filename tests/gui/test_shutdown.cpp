@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 const QByteArray FIXTURE_CONFIG = "{\n    \"show_welcome\": false\n}";
@@ -60,7 +59,7 @@ private slots:
         QFETCH(bool, console_lines);
         AppFixture f;
         if (console_lines)
-            f->debug_log_cache << QStringLiteral("[10:30:00.123] RAW \u2192 hello\n");
+            f->debug_log_cache.append(QStringLiteral("[10:30:00.123] RAW \u2192 hello\n"));
         f.root()->close();
         QVERIFY(!destroyed_after_deferred_deletes(f)); // the close is only requested
         QCOMPARE(settings_bytes(f), FIXTURE_CONFIG);

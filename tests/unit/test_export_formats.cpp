@@ -1,5 +1,6 @@
 #include "export/export_encoders.h"
 #include "export/export_file.h"
+#include "support/cache_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 
 #include <unistd.h>
 
-using Records = std::vector<MeasurementRecord>;
-Q_DECLARE_METATYPE(Records)
 Q_DECLARE_METATYPE(MeasurementFormat)
 
 namespace {
@@ -65,8 +64,8 @@ private slots:
     {
         QFETCH(MeasurementRecord, record);
         QFETCH(QByteArray, row);
-        QCOMPARE(encode_csv({record}, false), row);
-        QCOMPARE(encode_csv({record}, true), CSV_HEADER + row);
+        QCOMPARE(encode_csv(records_of({record}), false), row);
+        QCOMPARE(encode_csv(records_of({record}), true), CSV_HEADER + row);
     }
 
     void txt_lines_data()
@@ -100,8 +99,8 @@ private slots:
     {
         QFETCH(MeasurementRecord, record);
         QFETCH(QByteArray, line);
-        QCOMPARE(encode_txt({record}, false), line);
-        QCOMPARE(encode_txt({record}, true), TXT_HEADER + line);
+        QCOMPARE(encode_txt(records_of({record}), false), line);
+        QCOMPARE(encode_txt(records_of({record}), true), TXT_HEADER + line);
     }
 
     // Far more bytes than the encoders reserve up front: every row must still come out whole.
@@ -109,16 +108,18 @@ private slots:
     {
         const MeasurementRecord wide{QString(300, QChar(0x00B5)), QString(200, QChar(0x0661)),
                                      QString(100, QChar(0x20AC)) + QStringLiteral("\n")};
-        const std::vector<MeasurementRecord> many(2000, wide);
-        const QByteArray csv_row = encode_csv({wide}, false);
-        const QByteArray txt_row = encode_txt({wide}, false);
+        MeasurementCache many;
+        for (int i = 0; i < 2000; ++i)
+            many.push_back(wide);
+        const QByteArray csv_row = encode_csv(records_of({wide}), false);
+        const QByteArray txt_row = encode_txt(records_of({wide}), false);
         // "="" timestamp """ , value , " unit LF " CR LF
         QCOMPARE(csv_row.size(), 4 + 600 + 3 + 1 + 400 + 1 + 1 + 300 + 1 + 1 + 2);
         QCOMPARE(encode_csv(many, true),
                  QByteArray("Timestamp,Value,Unit\r\n") + csv_row.repeated(2000));
         QCOMPARE(encode_txt(many, false), txt_row.repeated(2000));
         const QStringList lines(3000, QString(100, QChar(0x00B5)) + QStringLiteral("\n"));
-        QCOMPARE(encode_log(lines, LogLineEnds::CrLf),
+        QCOMPARE(encode_log(entries_of(lines), LogLineEnds::CrLf),
                  (QByteArray(100, 'x').replace('x', "\xC2\xB5") + "\r\n").repeated(3000));
     }
 
@@ -143,7 +144,7 @@ private slots:
         const QStringList entries{QString::fromUtf8("[10:30:00.123] RAW \xE2\x86\x92 a\n"),
                                   QString::fromUtf8("[10:30:00.200] RAW \xE2\x86\x92 b\rc\n"),
                                   QString::fromUtf8("[10:30:00.300] RAW \xE2\x86\x92 d\ne\n")};
-        QCOMPARE(encode_log(entries, LogLineEnds(line_ends)), bytes);
+        QCOMPARE(encode_log(entries_of(entries), LogLineEnds(line_ends)), bytes);
     }
 
     void native_log_line_ends_match_the_platform()
@@ -211,8 +212,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(*before), before->size());
         }
-        const std::optional<QString> error =
-            write_measurement_file(path, save_mode_from_text(mode), format, {FIRST, SECOND});
+        const std::optional<QString> error = write_measurement_file(
+            path, save_mode_from_text(mode), format, records_of({FIRST, SECOND}));
         QCOMPARE(error, std::nullopt);
         QCOMPARE(read_all(path), after);
     }
@@ -246,7 +247,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(*before), before->size());
         }
-        QCOMPARE(write_log_file(path, save_mode_from_text(mode), {"a\n", "b\n"}, LogLineEnds::Lf),
+        QCOMPARE(write_log_file(path, save_mode_from_text(mode), entries_of({"a\n", "b\n"}),
+                                LogLineEnds::Lf),
                  std::nullopt);
         QCOMPARE(read_all(path), after);
     }
@@ -290,8 +292,10 @@ private slots:
                                       QFile::ReadOwner | QFile::ExeOwner));
         path.replace(QStringLiteral("{dir}"), dir.path());
         for (const SaveMode mode : {SaveMode::Overwrite, SaveMode::Append}) {
-            QCOMPARE(write_measurement_file(path, mode, MeasurementFormat::Csv, {FIRST}), error);
-            QCOMPARE(write_log_file(path, mode, {"a\n"}, LogLineEnds::Lf), error);
+            QCOMPARE(
+                write_measurement_file(path, mode, MeasurementFormat::Csv, records_of({FIRST})),
+                error);
+            QCOMPARE(write_log_file(path, mode, entries_of({"a\n"}), LogLineEnds::Lf), error);
         }
     }
 };

@@ -22,6 +22,8 @@ private slots:
         QTest::newRow("lone low surrogate") << u"x"_s + QChar(0xDC00);
         QTest::newRow("high surrogate at the end") << u"\u2192"_s + QChar(0xD800);
         QTest::newRow("long") << QString(300000, u'\u4e2d');
+        QTest::newRow("longer than a block") << QString(400000, u'\u4e2d');
+        QTest::newRow("latin-1 longer than a block") << QString(1 << 21, u'\u00e9');
     }
     void round_trips()
     {
@@ -37,6 +39,46 @@ private slots:
         const QByteArrayView utf8 = list.utf8(1);
         if (!utf8.isNull())
             QCOMPARE(QString::fromUtf8(utf8), text);
+        const QLatin1StringView latin1 = list.latin1(1);
+        if (!latin1.isNull())
+            QCOMPARE(QString(latin1), text);
+        // Reading into a string that held something longer leaves nothing of it behind.
+        QString buffer(400001, u'x');
+        for (qsizetype i : {2, 1, 0, 1}) {
+            list.read(i, buffer);
+            QCOMPARE(buffer, list.at(i));
+        }
+    }
+
+    // Parts stored as one entry come back as their concatenation; the weakest part decides the
+    // form, and a surrogate pair cut between two parts survives.
+    void joined_parts_data()
+    {
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<bool>("kept_as_latin1");
+        QTest::newRow("all latin-1")
+            << QStringList{u"2026-12-17 10:30:00.123"_s, u"-612.34"_s, u"\u00b5g"_s} << true;
+        QTest::newRow("empty parts") << QStringList{QString(), u"5"_s, QString()} << true;
+        QTest::newRow("one part beyond latin-1")
+            << QStringList{u"10:30"_s, u"5"_s, u"\u516c\u65a4"_s} << false;
+        QTest::newRow("lone surrogate in one part")
+            << QStringList{u"10:30"_s, QString(QChar(0xDC00)), u"\u2192"_s} << false;
+        QTest::newRow("surrogate pair cut between parts")
+            << QStringList{u"a"_s, QString(QChar(0xD83D)), QString(QChar(0xDE00)) + u"g"_s}
+            << false;
+    }
+    void joined_parts()
+    {
+        QFETCH(QStringList, parts);
+        QFETCH(bool, kept_as_latin1);
+        PackedText list;
+        list.append(u"before \u2192");
+        list.append_joined({parts[0], parts[1], parts[2]});
+        list.append(u"after");
+        QCOMPARE(list.at(1), parts.join(QString()));
+        QCOMPARE(!list.latin1(1).isNull(), kept_as_latin1);
+        QCOMPARE(list.at(0), u"before \u2192"_s);
+        QCOMPARE(list.at(2), u"after"_s);
     }
 
     // Texts spill over many blocks; order, iteration and clearing still hold.
@@ -48,6 +90,8 @@ private slots:
             QString text = u"[10:30:00.123] RAW \u2192 line "_s + QString::number(i);
             if (i % 7 == 0)
                 text = QString::number(i);
+            if (i % 1000 == 999)
+                text.clear();
             list.append(text);
             expected.append(text);
         }

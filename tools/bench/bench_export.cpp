@@ -27,27 +27,25 @@ LocalDateTime reading_at(qint64 ms)
     return t;
 }
 
-std::vector<MeasurementRecord> make_records(qint64 count)
+MeasurementCache make_records(qint64 count)
 {
     static const QString units[] = {QStringLiteral("g"), QStringLiteral("kg"),
                                     QStringLiteral("lb")};
     const std::vector<TimeFormatOption> formats = build_time_format_options();
-    std::vector<MeasurementRecord> records;
-    records.reserve(size_t(count));
+    MeasurementCache records;
     for (qint64 i = 0; i < count; ++i) {
         QString value = QString::number(i % 2000 - 1000) + QLatin1Char('.') +
                         QString::number(i % 100).rightJustified(2, QLatin1Char('0'));
-        records.push_back(MeasurementRecord{
-            compose_timestamp(formats, formats.front().label, reading_at(i)), value, units[i % 3]});
+        records.append(compose_timestamp(formats, formats.front().label, reading_at(i)), value,
+                       units[i % 3]);
     }
     return records;
 }
 
-QStringList make_console_lines(qint64 count)
+PackedText make_console_lines(qint64 count)
 {
     PacketMix mix;
-    QStringList lines;
-    lines.reserve(count);
+    PackedText lines;
     for (qint64 i = 0; i < count; ++i)
         lines.append(console_line(reading_at(i), QString::fromLatin1(mix.next())));
     return lines;
@@ -92,8 +90,8 @@ ExportFigures run_export(qint64 records, int repeats)
 {
     ExportFigures figures;
     QTemporaryDir dir;
-    const std::vector<MeasurementRecord> table = make_records(records);
-    const QStringList log = make_console_lines(records);
+    const MeasurementCache table = make_records(records);
+    const PackedText log = make_console_lines(records);
     const QString csv = dir.filePath(QStringLiteral("bench.csv"));
     const QString txt = dir.filePath(QStringLiteral("bench.txt"));
     const QString log_path = dir.filePath(QStringLiteral("bench.log"));

@@ -73,8 +73,8 @@ PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines)
 
     const std::int64_t after = settled_resident_bytes();
     figures.bytes_per_line = double(after - before) / double(lines);
-    bench->data_cache = {};
-    bench->debug_log_cache = QStringList();
+    bench->data_cache.clear();
+    bench->debug_log_cache.clear();
     const std::int64_t without_caches = settled_resident_bytes();
     figures.cache_bytes_per_line = double(after - without_caches) / double(lines);
     bench->data_display->clear();

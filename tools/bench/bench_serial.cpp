@@ -164,7 +164,7 @@ SerialFigures run_serial(TimedApplication &qapp, qint64 lines)
 
     figures.received = bench->debug_log_cache.size();
     qint64 previous = -1;
-    for (const QString &entry : bench->debug_log_cache) {
+    for (const QString entry : bench->debug_log_cache) {
         const qint64 n = sequence_number(entry);
         if (n != previous + 1)
             ++figures.out_of_order;

@@ -211,14 +211,14 @@ struct Received
     {
         static const QString marker = QStringLiteral("] RAW \u2192 ");
         while (console_lines < std::uint64_t(app.debug_log_cache.size())) {
-            const QString &entry = app.debug_log_cache[qsizetype(console_lines)];
+            const QString entry = app.debug_log_cache[qsizetype(console_lines)];
             const qsizetype at = entry.indexOf(marker) + marker.size();
             console_fingerprint =
                 fingerprint_step(console_fingerprint, entry.sliced(at).chopped(1));
             ++console_lines;
         }
         while (measurements < app.data_cache.size()) {
-            const MeasurementRecord &r = app.data_cache[measurements];
+            const MeasurementRecord r = app.data_cache[measurements];
             measurement_fingerprint =
                 fingerprint_step(measurement_fingerprint, r.value + QChar(0x1F) + r.unit);
             ++measurements;

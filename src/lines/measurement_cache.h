@@ -1,0 +1,120 @@
+#pragma once
+
+#include "lines/measurement_record.h"
+#include "lines/packed_text.h"
+#include "lines/paged_vector.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+// The three texts of one record, borrowed from a buffer that the next read overwrites.
+struct MeasurementView
+{
+    QStringView timestamp;
+    QStringView value;
+    QStringView unit;
+};
+
+// The three texts of a record that holds only ASCII, as stored: already UTF-8.
+struct MeasurementBytes
+{
+    QByteArrayView timestamp;
+    QByteArrayView value;
+    QByteArrayView unit;
+};
+
+// The measurements of a run, oldest first, in a few large blocks: a record costs about as
+// many bytes as its texts hold instead of three separate strings. Each record is one packed
+// entry (timestamp, value and unit one after the other) plus the lengths of value and unit,
+// so every text comes back exactly as it went in, whatever characters it holds.
+class MeasurementCache
+{
+public:
+    MeasurementCache() = default;
+    MeasurementCache(MeasurementCache &&) noexcept = default;
+    MeasurementCache &operator=(MeasurementCache &&) noexcept = default;
+    MeasurementCache(const MeasurementCache &) = delete;
+    MeasurementCache &operator=(const MeasurementCache &) = delete;
+
+    void append(QStringView timestamp, QStringView value, QStringView unit);
+    void push_back(const MeasurementRecord &record)
+    {
+        append(record.timestamp, record.value, record.unit);
+    }
+    std::size_t size() const { return lengths_.size(); }
+    bool empty() const { return lengths_.empty(); }
+    MeasurementRecord at(std::size_t index) const;
+    MeasurementRecord operator[](std::size_t index) const { return at(index); }
+    MeasurementRecord front() const { return at(0); }
+    MeasurementRecord back() const { return at(size() - 1); }
+    // The record's texts decoded into `buffer`, valid until the buffer changes: lets a writer
+    // walk a million records without a million allocations.
+    MeasurementView view(std::size_t index, QString &buffer) const;
+    // The usual record, all ASCII, with no decoding at all; none for any other.
+    std::optional<MeasurementBytes> ascii(std::size_t index) const;
+    // Empties the cache and gives its memory back.
+    void clear();
+    // Bytes held, blocks and indexes included.
+    std::size_t memory_used() const;
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = MeasurementRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = MeasurementRecord;
+        const_iterator() = default;
+        const_iterator(const MeasurementCache *owner, std::size_t index)
+            : owner_(owner), index_(index)
+        {}
+        MeasurementRecord operator*() const { return owner_->at(index_); }
+        const_iterator &operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        friend bool operator==(const const_iterator &, const const_iterator &) = default;
+
+    private:
+        const MeasurementCache *owner_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    // Lengths in UTF-16 units. Values and units are short; a longer one is marked with
+    // LONG and its lengths kept aside.
+    struct Lengths
+    {
+        std::uint8_t value;
+        std::uint8_t unit;
+    };
+    static constexpr std::uint8_t LONG = 0xFF;
+    struct LongLengths
+    {
+        std::size_t index;
+        qsizetype value;
+        qsizetype unit;
+    };
+    LongLengths lengths_of(std::size_t index) const;
+
+    PackedText texts_;
+    PagedVector<Lengths> lengths_;
+    std::vector<LongLengths> long_lengths_; // by index, ascending
+};
