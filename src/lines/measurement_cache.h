@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lines/index_iterator.h"
 #include "lines/measurement_record.h"
 #include "lines/packed_text.h"
 #include "lines/paged_vector.h"
@@ -64,36 +65,7 @@ public:
     // Bytes held, blocks and indexes included.
     std::size_t memory_used() const;
 
-    class const_iterator
-    {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = MeasurementRecord;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = MeasurementRecord;
-        const_iterator() = default;
-        const_iterator(const MeasurementCache *owner, std::size_t index)
-            : owner_(owner), index_(index)
-        {}
-        MeasurementRecord operator*() const { return owner_->at(index_); }
-        const_iterator &operator++()
-        {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++index_;
-            return before;
-        }
-        friend bool operator==(const const_iterator &, const const_iterator &) = default;
-
-    private:
-        const MeasurementCache *owner_ = nullptr;
-        std::size_t index_ = 0;
-    };
+    using const_iterator = IndexIterator<MeasurementCache, MeasurementRecord, std::size_t>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 

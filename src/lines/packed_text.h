@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lines/index_iterator.h"
 #include "lines/paged_vector.h"
 
 #include <QLatin1StringView>
@@ -45,34 +46,7 @@ public:
     // Bytes held, blocks and index included.
     std::size_t memory_used() const;
 
-    class const_iterator
-    {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = QString;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = QString;
-        const_iterator() = default;
-        const_iterator(const PackedText *owner, qsizetype index) : owner_(owner), index_(index) {}
-        QString operator*() const { return owner_->at(index_); }
-        const_iterator &operator++()
-        {
-            ++index_;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++index_;
-            return before;
-        }
-        friend bool operator==(const const_iterator &, const const_iterator &) = default;
-
-    private:
-        const PackedText *owner_ = nullptr;
-        qsizetype index_ = 0;
-    };
+    using const_iterator = IndexIterator<PackedText, QString, qsizetype>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
