@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pseudo_terminal.h"
 #include "serial/handoff_queue.h"
 #include "serial/serial_port.h"
 
@@ -12,34 +13,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-
-// A pseudo-terminal pair: the program opens the slave by its path like a serial device, and the
-// test plays the instrument by writing to the master.
-class PtyPair
-{
-public:
-    enum class Mode { Raw, Cooked };
-
-    // Cooked: the slave starts with the input translations a fresh terminal may carry (CR to LF,
-    // eighth-bit stripping, parity checking...), which opening the port must undo.
-    explicit PtyPair(Mode mode = Mode::Raw);
-    ~PtyPair();
-    PtyPair(const PtyPair &) = delete;
-    PtyPair &operator=(const PtyPair &) = delete;
-
-    bool ok() const { return master_ >= 0 && slave_ >= 0; }
-    QString slave_path() const { return path_; }
-    int slave_fd() const { return slave_; }
-    // Writes every byte, as the instrument would send them.
-    bool send(const QByteArray &bytes);
-    // The instrument goes away, as an unplugged adapter does.
-    void close_master();
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    QString path_;
-};
 
 // Lists the names it is given (or fails to list) and opens through the real Qt port, keeping
 // every request so tests can see the settings a port was opened with.

@@ -1,6 +1,7 @@
 #include "bench_serial.h"
 
 #include "bench_app.h"
+#include "pseudo_terminal.h"
 #include "stall_meter.h"
 
 #include "serial/serial_port.h"
@@ -8,78 +9,10 @@
 #include <QElapsedTimer>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
-
-// The instrument's end is the master; the program opens the slave by its path like a serial
-// device. The slave stays open here too, so the terminal outlives the program's close.
-class Pty
-{
-public:
-    Pty()
-    {
-        char name[256] = {};
-        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-            master_ = slave_ = -1;
-            return;
-        }
-        path_ = QString::fromLocal8Bit(name);
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-    }
-    ~Pty()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-        if (slave_ >= 0)
-            ::close(slave_);
-    }
-    Pty(const Pty &) = delete;
-    Pty &operator=(const Pty &) = delete;
-
-    bool ok() const { return master_ >= 0; }
-    QString path() const { return path_; }
-
-    // Blocks while the terminal's buffer is full, as a serial line with flow control would.
-    bool send(const QByteArray &bytes)
-    {
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n =
-                ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    QString path_;
-};
-
-// Lists the one terminal and opens it with the program's own Qt port.
-class PtyPortProvider final : public PortProvider
-{
-public:
-    explicit PtyPortProvider(QString path) : path_(std::move(path)) {}
-    PortListResult list_ports() override { return {{path_}, std::nullopt}; }
-    OpenResult open(const PortSettings &settings) override { return open_qt_serial_port(settings); }
-
-private:
-    QString path_;
-};
 
 // "+ 123.45 g #0000042": a measurement that carries its own sequence number.
 QByteArray numbered_line(qint64 n)
@@ -90,7 +23,7 @@ QByteArray numbered_line(qint64 n)
     return QByteArray(buffer, size);
 }
 
-void flood(Pty &pty, qint64 lines, const std::atomic<bool> &abandon)
+void flood(PtyPair &pty, qint64 lines, const std::atomic<bool> &abandon)
 {
     QByteArray chunk;
     for (qint64 n = 0; n < lines && !abandon; ++n) {
@@ -120,12 +53,12 @@ SerialFigures run_serial(TimedApplication &qapp, qint64 lines)
 {
     SerialFigures figures;
     figures.lines = lines;
-    Pty pty;
+    PtyPair pty;
     if (!pty.ok())
         return figures;
-    BenchApp bench(std::make_shared<PtyPortProvider>(pty.path()));
+    BenchApp bench(std::make_shared<SinglePortProvider>(pty.slave_path()));
     bench.show_and_settle();
-    bench->port_var.set(pty.path());
+    bench->port_var.set(pty.slave_path());
 
     qapp.reset_longest();
     bench->connect_serial();

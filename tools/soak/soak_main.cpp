@@ -6,8 +6,8 @@
 // longest event-loop stall and every warning. Exit status 0 only when everything sent arrived,
 // in order and intact, and nothing was warned about.
 
+#include "pseudo_terminal.h"
 #include "soak_lines.h"
-#include "soak_pty.h"
 
 #include "app/app_prompts.h"
 #include "app/serial_data_logger_app.h"
@@ -146,7 +146,7 @@ long resident_kib()
 class Flood
 {
 public:
-    Flood(SoakPty &pty, const Options &options)
+    Flood(PtyPair &pty, const Options &options)
         : pty_(pty), lines_(options.seed), rate_(options.rate)
     {}
 
@@ -189,7 +189,7 @@ private:
         finished_ = true;
     }
 
-    SoakPty &pty_;
+    PtyPair &pty_;
     SoakLines lines_;
     int rate_;
     std::thread thread_;
@@ -305,7 +305,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    SoakPty pty;
+    PtyPair pty;
     QTemporaryDir home;
     if (!pty.ok() || !home.isValid()) {
         std::fprintf(stderr, "no pseudo-terminal or temporary folder\n");
@@ -323,7 +323,7 @@ int main(int argc, char *argv[])
     root.resize(1000, 700);
     Services services;
     services.prompts = std::make_shared<SoakPrompts>();
-    services.ports = std::make_shared<SoakPorts>(pty.slave_path());
+    services.ports = std::make_shared<SinglePortProvider>(pty.slave_path());
     services.print = [](const QString &line) { warnings.add(QStringLiteral("console: ") + line); };
     auto *app = new SerialDataLoggerApp(&root, services);
     root.show();
