@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int MARGIN = 4;
+constexpr int DRAG_SCROLL_MS = 50;
 constexpr qsizetype CHECKPOINT_EVERY = 64;
 // Laid-out lines kept for repainting and scrolling; a screenful is a few dozen.
 constexpr qsizetype LAYOUT_CACHE_LIMIT = 512;
@@ -204,6 +205,7 @@ void LinePane::clear()
     unannounced_from_ = -1;
     anchor_ = cursor_ = Position{};
     selecting_ = false;
+    drag_scroll_.stop();
     invalidateLayouts();
     top_line_ = 0;
     top_row_ = 0;
@@ -639,13 +641,38 @@ void LinePane::mouseMoveEvent(QMouseEvent *event)
 {
     if (!selecting_ || !(event->buttons() & Qt::LeftButton))
         return;
-    QPoint point = event->position().toPoint();
-    if (point.y() < 0)
+    drag_point_ = event->position().toPoint();
+    extendDrag();
+    // Held above or below the pane, the selection keeps scrolling on without further moves.
+    const bool outside = drag_point_.y() < 0 || drag_point_.y() >= viewport()->height();
+    if (outside && !drag_scroll_.isActive())
+        drag_scroll_.start(DRAG_SCROLL_MS, this);
+    else if (!outside)
+        drag_scroll_.stop();
+}
+
+void LinePane::extendDrag()
+{
+    if (drag_point_.y() < 0)
         scrollRows(-1);
-    else if (point.y() >= viewport()->height())
+    else if (drag_point_.y() >= viewport()->height())
         scrollRows(1);
-    point.setY(std::clamp(point.y(), 0, viewport()->height() - 1));
-    moveCursor(hitTest(point), true);
+    const QPoint inside(drag_point_.x(), std::clamp(drag_point_.y(), 0, viewport()->height() - 1));
+    moveCursor(hitTest(inside), true);
+}
+
+void LinePane::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != drag_scroll_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    // The press grabbed the mouse, so the release always reaches us and ends selecting_.
+    if (!selecting_) {
+        drag_scroll_.stop();
+        return;
+    }
+    extendDrag();
 }
 
 void LinePane::mouseReleaseEvent(QMouseEvent *event)
@@ -653,6 +680,7 @@ void LinePane::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || !selecting_)
         return;
     selecting_ = false;
+    drag_scroll_.stop();
     QClipboard *clipboard = QApplication::clipboard();
     if (hasSelection() && clipboard->supportsSelection())
         clipboard->setText(selectedText(), QClipboard::Selection);

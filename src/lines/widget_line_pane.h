@@ -3,6 +3,7 @@
 #include "lines/packed_text.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QHash>
 #include <QString>
 
@@ -85,6 +86,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -130,5 +132,8 @@ private:
     Position anchor_;
     Position cursor_;
     bool selecting_ = false;
+    QPoint drag_point_;       // where the pointer was last seen while selecting
+    QBasicTimer drag_scroll_; // scrolls while the pointer is held above or below the pane
+    void extendDrag();
     int wheel_remainder_ = 0; // eighths of a degree not yet turned into rows
 };

@@ -202,6 +202,29 @@ private slots:
         QVERIFY(!pane->hasSelection());
     }
 
+    // Held below the pane, a drag keeps scrolling and selecting until the button is released.
+    void drag_below_the_pane_keeps_scrolling()
+    {
+        ShownPane shown(false);
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        for (int i = 0; i < 200; ++i)
+            pane->appendText(u"line %1\n"_s.arg(i));
+        QCoreApplication::processEvents();
+        QWidget *view = pane->viewport();
+        QTest::mousePress(view, Qt::LeftButton, {}, shown.centre_of({0, 0}) - QPoint(3, 0));
+        QTest::mouseMove(view, QPoint(20, view->height() + 10));
+        const int rows = (view->height() - 4) / pane->fontMetrics().lineSpacing();
+        QTRY_VERIFY(pane->firstVisibleLine() >= 5);
+        QVERIFY(pane->selectionEnd().line >= rows + 5 - 1);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(20, view->height() + 10));
+        const qsizetype stopped_at = pane->firstVisibleLine();
+        QTest::qWait(200);
+        QCOMPARE(pane->firstVisibleLine(), stopped_at);
+        QCOMPARE(pane->selectionStart(), (LinePane::Position{0, 0}));
+        QVERIFY(pane->selectedText().startsWith(u"line 0\nline 1\n"_s));
+    }
+
     // Assistive tools read the text, its length and the selection, and can select.
     void accessible_text()
     {
