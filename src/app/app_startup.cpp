@@ -1,13 +1,16 @@
 #include "app/app_startup.h"
 
+#include "app/console_output.h"
 #include "app/geometry.h"
 #include "app/resource_path.h"
+#include "app/serial_data_logger_app.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -83,4 +86,18 @@ void set_main_window_icon(QWidget *window, const std::function<void(const QStrin
     Q_UNUSED(window);
     Q_UNUSED(print);
 #endif
+}
+
+QMainWindow *start_main_window(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("serial-data-logger"));
+    auto *root = new QMainWindow;
+    root->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (auto error = apply_theme(app))
+        print_line_to_stdout(QStringLiteral("The theme cannot be applied: %1").arg(*error));
+    center_window(root);
+    set_main_window_icon(root, print_line_to_stdout);
+    QObject::connect(root, &QObject::destroyed, &app, &QCoreApplication::quit);
+    new SerialDataLoggerApp(root);
+    return root;
 }

@@ -7,14 +7,20 @@
 
 class QApplication;
 class QIcon;
+class QMainWindow;
 class QWidget;
 
 // Steps of the entry point, each usable on its own in tests.
-void set_windows_app_id();                      // Windows only; its result is not examined
+void set_windows_app_id();                             // Windows only; its result is not examined
 std::optional<QString> apply_theme(QApplication &app); // the error text when it failed
 void center_window(QWidget *window);
 // Sets the platform's window icon; prints "Failed to set icon in main block: {error}" on failure.
 void set_main_window_icon(QWidget *window, const std::function<void(const QString &)> &print);
+
+// Everything the entry point does between creating the QApplication and running its event loop:
+// the main window with its theme, place and icon, and the application object in it. The program
+// quits when the shutdown sequence destroys the returned window.
+QMainWindow *start_main_window(QApplication &app);
 
 // Loads an icon file; Qt accepts a missing or broken image without complaint, so the file is
 // checked first. Returns the error text on failure.

@@ -38,12 +38,6 @@ struct MeasurementBytes
 class MeasurementCache
 {
 public:
-    MeasurementCache() = default;
-    MeasurementCache(MeasurementCache &&) noexcept = default;
-    MeasurementCache &operator=(MeasurementCache &&) noexcept = default;
-    MeasurementCache(const MeasurementCache &) = delete;
-    MeasurementCache &operator=(const MeasurementCache &) = delete;
-
     void append(QStringView timestamp, QStringView value, QStringView unit);
     void push_back(const MeasurementRecord &record)
     {

@@ -21,12 +21,6 @@
 class PackedText
 {
 public:
-    PackedText() = default;
-    PackedText(PackedText &&) noexcept = default;
-    PackedText &operator=(PackedText &&) noexcept = default;
-    PackedText(const PackedText &) = delete;
-    PackedText &operator=(const PackedText &) = delete;
-
     void append(QStringView text) { append_joined({text}); }
     // One entry holding the parts one after the other, without a temporary string for the whole.
     void append_joined(std::initializer_list<QStringView> parts);

@@ -27,7 +27,7 @@ std::vector<TimeFormatOption> build_time_format_options()
         if (row.milliseconds)
             label += QStringLiteral(".999");
         label += QLatin1Char(')');
-        options.push_back({label, code});
+        options.push_back({label, code, row.milliseconds});
     }
     return options;
 }
@@ -70,13 +70,7 @@ QString compose_timestamp(const std::vector<TimeFormatOption> &options, const QS
         }
     }
     const QString &second = second_text(chosen->code, reading);
-    thread_local QString last_label;
-    thread_local bool date_only = false;
-    if (chosen->label != last_label || last_label.isNull()) {
-        last_label = chosen->label;
-        date_only = chosen->label.contains(u"Date Only");
-    }
-    if (date_only)
+    if (!chosen->milliseconds)
         return second;
     // One exactly sized string, written in place: this runs for every measurement.
     QString stamp(second.size() + 4, Qt::Uninitialized);

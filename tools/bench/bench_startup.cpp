@@ -1,8 +1,6 @@
 #include "bench_startup.h"
 
 #include "app/app_startup.h"
-#include "app/console_output.h"
-#include "app/serial_data_logger_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,19 +53,10 @@ private:
 
 int startup_child_main(int argc, char **argv)
 {
-    // The same steps, in the same order, as the program's main().
+    // The program's main(), with a watch on the first paint.
     set_windows_app_id();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("serial-data-logger"));
-    auto *root = new QMainWindow;
-    root->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (auto error = apply_theme(app))
-        print_line_to_stdout(QStringLiteral("The theme cannot be applied: %1").arg(*error));
-    center_window(root);
-    set_main_window_icon(root, print_line_to_stdout);
-    QObject::connect(root, &QObject::destroyed, &app, &QCoreApplication::quit);
-    new SerialDataLoggerApp(root);
-
+    QMainWindow *root = start_main_window(app);
     FirstPaint first_paint;
     root->installEventFilter(&first_paint);
     return QApplication::exec();
