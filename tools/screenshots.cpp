@@ -3,6 +3,7 @@
 #include "app/app_startup.h"
 #include "app/serial_data_logger_app.h"
 #include "lines/widget_line_pane.h"
+#include "support/app_test_access.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -67,20 +68,20 @@ void fill_sample_data(SerialDataLoggerApp &app)
                                  .arg(ms, 3, 10, QLatin1Char('0'));
         const QString value = QString::fromLatin1(reading[0]);
         const QString unit = QString::fromLatin1(reading[1]);
-        app.debug_console->appendText(
+        app.ui().debug_console->appendText(
             QStringLiteral("[%1] RAW → +  %2 %3\n").arg(time, value, unit));
-        app.data_display->appendText(
+        app.ui().data_display->appendText(
             QStringLiteral("[2025-08-15 %1] --> %2 %3\n").arg(time, value, unit));
         second += 1;
         ms = (ms + 211) % 1000;
     }
-    app.debug_console->appendText(QStringLiteral("[10:30:08.400] RAW → ----------------\n"));
-    app.records_received = 8;
+    app.ui().debug_console->appendText(QStringLiteral("[10:30:08.400] RAW → ----------------\n"));
+    AppTestAccess::set_records_received(app, 8);
     app.port_var.set(QStringLiteral("/dev/ttyUSB0"));
     app.output_filepath.set(QDir::homePath() +
                             QStringLiteral("/Ardvane_Log_2025-08-15_10-30-00.csv"));
-    app.connect_button->setEnabled(false);
-    app.disconnect_button->setEnabled(true);
+    app.ui().connect_button->setEnabled(false);
+    app.ui().disconnect_button->setEnabled(true);
     app.update_status(QStringLiteral("Receiving data... Last: 1.2347 kg"),
                       QStringLiteral("success"));
 }
@@ -114,17 +115,17 @@ int main(int argc, char *argv[])
     settle();
     bool ok = save(root, out_dir + QStringLiteral("/screenshot.png"));
     // The console with a received line long enough to wrap, and a selection.
-    logger->debug_console->appendText(
+    logger->ui().debug_console->appendText(
         QStringLiteral("[10:30:08.512] RAW → UnicodeDecodeError. Raw Hex: 53 54 2C 47 53 2C 2B "
                        "30 30 31 32 2E 35 30 FF 6B 67 20 20 20 20 4E 45 54 20 57 45 49 47 48 54 "
                        "20 52 45 41 44 49 4E 47 20 46 52 4F 4D 20 53 43 41 4C 45\n"));
-    logger->debug_console->select({2, 15}, {3, 14});
-    logger->notebook->setCurrentIndex(1);
-    logger->debug_console->scrollToEnd();
+    logger->ui().debug_console->select({2, 15}, {3, 14});
+    logger->ui().notebook->setCurrentIndex(1);
+    logger->ui().debug_console->scrollToEnd();
     settle();
     ok = save(root, out_dir + QStringLiteral("/console.png")) && ok;
-    logger->debug_console->select({}, {});
-    logger->notebook->setCurrentIndex(0);
+    logger->ui().debug_console->select({}, {});
+    logger->ui().notebook->setCurrentIndex(0);
 
     prompts->next_path = out_dir + QStringLiteral("/version.png");
     logger->show_version_info();

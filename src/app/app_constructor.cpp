@@ -1,57 +1,54 @@
 #include "app/serial_data_logger_app.h"
 
-#include "app/widget_tooltip.h"
-#include "lines/line_patterns.h"
+#include "lines/pane_batcher.h"
+#include "settings/settings_json.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QMainWindow>
 #include <QTimer>
 
-SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root_, Services services)
-    : QObject(root_),
-      root(root_),
-      output_filepath(QString()),
-      auto_scroll_var(true),
-      file_format_var(QStringLiteral("CSV")),
-      encoding_var(QStringLiteral("ascii")),
-      port_var(QString()),
-      baud_var(QStringLiteral("9600")),
-      databits_var(QStringLiteral("8")),
-      stopbits_var(QStringLiteral("1")),
-      parity_var(QStringLiteral("None")),
-      services_(services.with_defaults())
+namespace {
+
+// The panes are brought up to date before every box, whoever opens it.
+Services with_flush_before_boxes(Services services, SerialDataLoggerApp *app)
 {
-    // 1. title
-    root->setWindowTitle(QStringLiteral("Doduzud EV232 Erid Irider"));
-    // 2. macOS starts zoomed, over the 80 % placement of start-up.
+    services.prompts =
+        std::make_shared<PromptsBeforeBox>(services.prompts, [app] { app->_flush_panes(); });
+    return services;
+}
+
+} // namespace
+
+// The bound variables start at the settings' defaults, so a missing settings file and a fresh
+// form agree by construction.
+SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
+    : QObject(root), output_filepath(StoredSettings{}.output_path),
+      auto_scroll_var(StoredSettings{}.auto_scroll), file_format_var(StoredSettings{}.file_format),
+      encoding_var(StoredSettings{}.encoding), port_var(StoredSettings{}.port),
+      baud_var(StoredSettings{}.baud_rate), databits_var(StoredSettings{}.databits),
+      stopbits_var(StoredSettings{}.stopbits), parity_var(StoredSettings{}.parity), root_(root),
+      services_(with_flush_before_boxes(services.with_defaults(), this)), session_(services_.clock)
+{
+    root_->setWindowTitle(QStringLiteral("Doduzud EV232 Erid Irider"));
+    // macOS starts zoomed, over the 80 % placement of start-up.
 #ifdef Q_OS_MACOS
-    root->setWindowState(root->windowState() | Qt::WindowMaximized);
+    root_->setWindowState(root_->windowState() | Qt::WindowMaximized);
 #endif
-    // 3. menu bar
     create_menu();
-    // 4. the state fields are the members above, created in their declared order.
-    // 5. settings folder, created with any missing parents; an existing one is reused as it is.
+    // An existing folder is reused as it is; missing parents are created.
     const QString settings_dir = QDir::homePath() + QStringLiteral("/.DuzirazOzuvAzirav");
     QDir().mkpath(settings_dir);
-    config_file = settings_dir + QStringLiteral("/config.json");
-    config_data = QJsonObject();
-    // 6. line patterns and time formats
-    WEIGHT_PATTERN = make_weight_pattern();
-    DATE_PATTERN = make_date_pattern();
-    SEPARATOR_PATTERN = make_separator_pattern();
-    time_format_options = build_time_format_options();
-    // 7. widgets
+    config_file_ = settings_dir + QStringLiteral("/config.json");
     create_widgets();
-    // 8. settings (may arm the welcome window first)
+    // May arm the welcome window, whose timer must come before the port scan's.
     _load_config();
-    // 9. the port scan, after the welcome window's timer
     QTimer::singleShot(100, this, &SerialDataLoggerApp::populate_com_ports);
-    // 10. the close request runs the shutdown sequence instead of closing at once
-    root->installEventFilter(this);
-    // 11. the format watcher, after the settings load so that its writes don't trigger it
+    // The close request runs the shutdown sequence instead of closing at once.
+    root_->installEventFilter(this);
+    connect(&acquisition_, &Acquisition::tick_due, this, &SerialDataLoggerApp::process_queue);
+    // Watched only after the settings load, so that its writes don't trigger it.
     connect(&file_format_var, &BoundText::written, this, &SerialDataLoggerApp::_on_format_change);
-    // 12.
     _setup_macos_dock_events();
 }
 
@@ -59,7 +56,7 @@ SerialDataLoggerApp::~SerialDataLoggerApp() = default;
 
 bool SerialDataLoggerApp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == root && event->type() == QEvent::Close) {
+    if (watched == root_ && event->type() == QEvent::Close) {
         event->ignore();
         on_closing();
         return true;
@@ -69,8 +66,15 @@ bool SerialDataLoggerApp::eventFilter(QObject *watched, QEvent *event)
 
 void SerialDataLoggerApp::deiconify_window()
 {
-    root->setWindowState(root->windowState() & ~Qt::WindowMinimized);
-    root->show();
-    root->raise();
-    root->activateWindow();
+    root_->setWindowState(root_->windowState() & ~Qt::WindowMinimized);
+    root_->show();
+    root_->raise();
+    root_->activateWindow();
+}
+
+void SerialDataLoggerApp::_flush_panes()
+{
+    // Before the widgets exist (a box from the menu bar's creation) there is nothing to flush.
+    if (panes_)
+        panes_->flush();
 }

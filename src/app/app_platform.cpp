@@ -9,7 +9,7 @@ void SerialDataLoggerApp::_setup_macos_dock_events()
     // A click on the dock icon reaches Qt as the application becoming active again.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive && root && root->isMinimized())
+                if (state == Qt::ApplicationActive && root_ && root_->isMinimized())
                     deiconify_window();
             });
 #endif

@@ -25,8 +25,7 @@ void Prompts::show_info(QWidget *parent, const QString &title, const QString &te
 bool Prompts::ask_ok_cancel(QWidget *parent, const QString &title, const QString &text)
 {
     return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok)
-           == QMessageBox::Ok;
+                                 QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 YesNoCancel Prompts::ask_yes_no_cancel(QWidget *parent, const QString &title, const QString &text)
@@ -36,9 +35,12 @@ YesNoCancel Prompts::ask_yes_no_cancel(QWidget *parent, const QString &title, co
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Yes: return YesNoCancel::Yes;
-    case QMessageBox::No: return YesNoCancel::No;
-    default: return YesNoCancel::Cancel;
+    case QMessageBox::Yes:
+        return YesNoCancel::Yes;
+    case QMessageBox::No:
+        return YesNoCancel::No;
+    default:
+        return YesNoCancel::Cancel;
     }
 }
 
@@ -73,4 +75,47 @@ void Prompts::set_clipboard_text(const QString &text)
 int Prompts::exec_dialog(QDialog &dialog)
 {
     return dialog.exec();
+}
+
+void PromptsBeforeBox::show_error(QWidget *parent, const QString &title, const QString &text)
+{
+    before_box_();
+    inner_->show_error(parent, title, text);
+}
+
+void PromptsBeforeBox::show_warning(QWidget *parent, const QString &title, const QString &text)
+{
+    before_box_();
+    inner_->show_warning(parent, title, text);
+}
+
+void PromptsBeforeBox::show_info(QWidget *parent, const QString &title, const QString &text)
+{
+    before_box_();
+    inner_->show_info(parent, title, text);
+}
+
+bool PromptsBeforeBox::ask_ok_cancel(QWidget *parent, const QString &title, const QString &text)
+{
+    before_box_();
+    return inner_->ask_ok_cancel(parent, title, text);
+}
+
+YesNoCancel PromptsBeforeBox::ask_yes_no_cancel(QWidget *parent, const QString &title,
+                                                const QString &text)
+{
+    before_box_();
+    return inner_->ask_yes_no_cancel(parent, title, text);
+}
+
+QString PromptsBeforeBox::ask_save_file(QWidget *parent, const SaveDialogRequest &request)
+{
+    before_box_();
+    return inner_->ask_save_file(parent, request);
+}
+
+int PromptsBeforeBox::exec_dialog(QDialog &dialog)
+{
+    before_box_();
+    return inner_->exec_dialog(dialog);
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -11,8 +13,8 @@ class QWidget;
 
 struct SaveDialogRequest
 {
-    QString initial_name;   // without extension
-    QString default_suffix; // without the dot: "csv", "txt", "log"
+    QString initial_name;     // without extension
+    QString default_suffix;   // without the dot: "csv", "txt", "log"
     QStringList name_filters; // in the order offered, e.g. "CSV files (*.csv)"
 };
 
@@ -31,7 +33,8 @@ public:
     // True only for OK; Cancel and closing the box are false.
     virtual bool ask_ok_cancel(QWidget *parent, const QString &title, const QString &text);
     // Yes is the default button; Escape and the close button answer Cancel.
-    virtual YesNoCancel ask_yes_no_cancel(QWidget *parent, const QString &title, const QString &text);
+    virtual YesNoCancel ask_yes_no_cancel(QWidget *parent, const QString &title,
+                                          const QString &text);
     // The platform's save dialog; an empty result means cancelled.
     virtual QString ask_save_file(QWidget *parent, const SaveDialogRequest &request);
     // Hands the address to the web browser; the error text when the launcher failed.
@@ -39,4 +42,30 @@ public:
     virtual void set_clipboard_text(const QString &text);
     // The nested wait for a secondary window; returns when the window has closed.
     virtual int exec_dialog(QDialog &dialog);
+};
+
+// Runs a step before every box and dialog, then asks the wrapped prompts: the panes are brought
+// up to date here, so the user always answers while seeing them as they are, and no call site
+// has to remember it.
+class PromptsBeforeBox final : public Prompts
+{
+public:
+    PromptsBeforeBox(std::shared_ptr<Prompts> inner, std::function<void()> before_box)
+        : inner_(std::move(inner)), before_box_(std::move(before_box))
+    {}
+
+    void show_error(QWidget *parent, const QString &title, const QString &text) override;
+    void show_warning(QWidget *parent, const QString &title, const QString &text) override;
+    void show_info(QWidget *parent, const QString &title, const QString &text) override;
+    bool ask_ok_cancel(QWidget *parent, const QString &title, const QString &text) override;
+    YesNoCancel ask_yes_no_cancel(QWidget *parent, const QString &title,
+                                  const QString &text) override;
+    QString ask_save_file(QWidget *parent, const SaveDialogRequest &request) override;
+    std::optional<QString> open_url(const QUrl &url) override { return inner_->open_url(url); }
+    void set_clipboard_text(const QString &text) override { inner_->set_clipboard_text(text); }
+    int exec_dialog(QDialog &dialog) override;
+
+private:
+    std::shared_ptr<Prompts> inner_;
+    std::function<void()> before_box_;
 };

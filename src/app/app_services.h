@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_prompts.h"
-#include "app/local_time.h"
+#include "lines/local_time.h"
 
 #include <functional>
 #include <memory>

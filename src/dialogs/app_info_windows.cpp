@@ -32,7 +32,7 @@ struct InfoWindow
 // Steps common to every information window up to its content: title, icon, place, resizing.
 SecondaryWindow *open_info_window(SerialDataLoggerApp &app, const InfoWindow &info)
 {
-    auto *window = new SecondaryWindow(app.root, info.title);
+    auto *window = new SecondaryWindow(app.root(), info.title);
 #ifdef Q_OS_WIN
     set_secondary_window_icon(window, resource_path(QStringLiteral("Ardvane.ico")),
                               info.icon_failure_line, app.services().print);
@@ -188,7 +188,7 @@ void SerialDataLoggerApp::show_contact_info()
 
 void SerialDataLoggerApp::copy_email()
 {
-    services().prompts->set_clipboard_text(QStringLiteral(LOGGER_CONTACT_EMAIL));
+    services_.prompts->set_clipboard_text(QStringLiteral(LOGGER_CONTACT_EMAIL));
     QPushButton *button = copy_email_button_;
     if (!button)
         return;

@@ -10,7 +10,7 @@
 
 void SerialDataLoggerApp::create_menu()
 {
-    QMenuBar *menu_bar = root->menuBar();
+    QMenuBar *menu_bar = root_->menuBar();
 
     QMenu *help_menu = menu_bar->addMenu(QStringLiteral("Help"));
     help_menu->setTearOffEnabled(false);
@@ -29,9 +29,9 @@ void SerialDataLoggerApp::create_menu()
 void SerialDataLoggerApp::open_about_us_website()
 {
     // Only a launcher that fails with an error is reported; "no browser found" is its own business.
-    if (auto error = services().prompts->open_url(QUrl(QStringLiteral(LOGGER_WEBSITE_URL)))) {
-        services().prompts->show_error(
-            root, QStringLiteral("Error"),
+    if (auto error = services_.prompts->open_url(QUrl(QStringLiteral(LOGGER_WEBSITE_URL)))) {
+        services_.prompts->show_error(
+            root_, QStringLiteral("Error"),
             QStringLiteral("Could not open website. Error: %1").arg(*error));
     }
 }
@@ -41,7 +41,7 @@ void SerialDataLoggerApp::center_toplevel(QWidget *window, int width, int height
     // Layout work still queued could change the main window's size.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // Like center_window: the position is the frame's, the size the client area's.
-    const WindowGeometry main_window{root->width(), root->height(), root->x(), root->y()};
+    const WindowGeometry main_window{root_->width(), root_->height(), root_->x(), root_->y()};
     const WindowGeometry g = center_toplevel_geometry(main_window, width, height);
     window->resize(g.width, g.height);
     window->move(g.x, g.y);

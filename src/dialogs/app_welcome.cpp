@@ -56,11 +56,11 @@ void SerialDataLoggerApp::_show_welcome_popup()
         return;
     welcome_shown_ = true;
 
-    auto *window = new SecondaryWindow(root, QStringLiteral("Welcome to Duziraz Ozuv Azirav"));
+    auto *window = new SecondaryWindow(root_, QStringLiteral("Welcome to Duziraz Ozuv Azirav"));
 #ifdef Q_OS_WIN
     // Unlike the information windows, a missing icon goes unmentioned here.
     set_secondary_window_icon(window, resource_path(QStringLiteral("Ardvane.ico")), QString(),
-                              services().print);
+                              services_.print);
 #endif
     center_toplevel(window, 500, 200);
 
@@ -94,23 +94,23 @@ void SerialDataLoggerApp::_show_welcome_popup()
     auto *check_layout = new QHBoxLayout(check_frame);
     check_layout->setContentsMargins(10, 10, 10, 10);
     auto *dont_show_check = new QCheckBox(QStringLiteral("Don't show this again"), check_frame);
-    dont_show_var = new BoundFlag(false, window);
-    connect(dont_show_check, &QCheckBox::toggled, dont_show_var.data(), &BoundFlag::set);
+    dont_show_var_ = new BoundFlag(false, window);
+    connect(dont_show_check, &QCheckBox::toggled, dont_show_var_.data(), &BoundFlag::set);
     check_layout->addWidget(dont_show_check, 0, Qt::AlignHCenter);
     grid->addWidget(check_frame, 1, 0);
 
     welcome_window_ = window;
     window->set_close_handler([this] { on_welcome_close(); });
     QPointer<SecondaryWindow> guard(window);
-    services().prompts->exec_dialog(*window);
+    services_.prompts->exec_dialog(*window);
     delete guard.data();
 }
 
 void SerialDataLoggerApp::on_welcome_close()
 {
     // Only the box's state at this moment counts; unticking again before closing undoes a tick.
-    if (dont_show_var && dont_show_var->get())
-        config_data[QStringLiteral("show_welcome")] = false;
+    if (dont_show_var_ && dont_show_var_->get())
+        config_data_[QStringLiteral("show_welcome")] = false;
     if (welcome_window_)
         welcome_window_->done(QDialog::Rejected);
 }

@@ -2,24 +2,39 @@
 
 #include "lines/gb_tables.h"
 
+namespace {
+
+struct Encoding
+{
+    const char16_t *name;
+    std::optional<QString> (*decode)(QByteArrayView);
+};
+
+// The character sets in the order the Encoding box offers them.
+constexpr Encoding ENCODINGS[] = {
+    {u"ascii", decode_ascii},
+    {u"utf-8", decode_utf8},
+    {u"gbk", decode_gbk},
+    {u"gb2312", decode_gb2312},
+    {u"latin-1", [](QByteArrayView b) -> std::optional<QString> { return decode_latin1(b); }},
+};
+
+} // namespace
+
 QStringList supported_encodings()
 {
-    return {QStringLiteral("ascii"), QStringLiteral("utf-8"), QStringLiteral("gbk"),
-            QStringLiteral("gb2312"), QStringLiteral("latin-1")};
+    QStringList names;
+    for (const Encoding &encoding : ENCODINGS)
+        names << QString::fromUtf16(encoding.name);
+    return names;
 }
 
 std::optional<QString> decode_strict(QByteArrayView bytes, QStringView encoding)
 {
-    if (encoding == u"ascii")
-        return decode_ascii(bytes);
-    if (encoding == u"utf-8")
-        return decode_utf8(bytes);
-    if (encoding == u"gbk")
-        return decode_gbk(bytes);
-    if (encoding == u"gb2312")
-        return decode_gb2312(bytes);
-    if (encoding == u"latin-1")
-        return decode_latin1(bytes);
+    for (const Encoding &known : ENCODINGS) {
+        if (encoding == QStringView(known.name))
+            return known.decode(bytes);
+    }
     if (bytes.isEmpty())
         return QString();
     return std::nullopt;

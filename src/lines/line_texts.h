@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/local_time.h"
+#include "lines/local_time.h"
 
 #include <QByteArrayView>
 #include <QString>

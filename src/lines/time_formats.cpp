@@ -1,6 +1,6 @@
 #include "lines/time_formats.h"
 
-#include "app/local_time.h"
+#include "lines/local_time.h"
 
 #include <algorithm>
 

@@ -21,7 +21,7 @@ void SerialDataLoggerApp::populate_com_ports()
 {
     PortListResult listed;
     try {
-        listed = services().ports->list_ports();
+        listed = services_.ports->list_ports();
     } catch (const std::exception &e) {
         listed.error = QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -29,19 +29,20 @@ void SerialDataLoggerApp::populate_com_ports()
     }
 
     if (listed.error) {
-        services().print(QStringLiteral("Could not populate COM ports: ") + *listed.error);
+        services_.print(QStringLiteral("Could not populate COM ports: ") + *listed.error);
         const QString placeholder = QStringLiteral("Error scanning ports");
-        show_choices(com_port_combo, port_var, {placeholder}, placeholder);
+        show_choices(ui_.com_port_combo, port_var, {placeholder}, placeholder);
         return;
     }
     const QStringList &names = listed.device_names;
     if (names.isEmpty()) {
         const QString placeholder = QStringLiteral("No COM ports found");
-        show_choices(com_port_combo, port_var, {placeholder}, placeholder);
+        show_choices(ui_.com_port_combo, port_var, {placeholder}, placeholder);
         return;
     }
     // The port remembered at start-up wins at every scan while it is listed.
-    const QString remembered = config_data.value(QStringLiteral("port")).toString();
+    const QString remembered = config_data_.value(QStringLiteral("port")).toString();
     const bool listed_remembered = !remembered.isEmpty() && names.contains(remembered);
-    show_choices(com_port_combo, port_var, names, listed_remembered ? remembered : names.first());
+    show_choices(ui_.com_port_combo, port_var, names,
+                 listed_remembered ? remembered : names.first());
 }

@@ -6,41 +6,74 @@
 #include <QJsonValue>
 #include <QTimer>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
-StoredSettings start_up_settings(const std::vector<TimeFormatOption> &time_formats)
+// Where one stored setting lives while the program runs: how it is applied from the file and
+// read back for it.
+struct SettingHome
 {
-    StoredSettings defaults;
-    if (!time_formats.empty())
-        defaults.time_format = time_formats.front().label;
-    return defaults;
+    std::function<void(const StoredSettings &)> apply;
+    std::function<void(StoredSettings &)> read;
+};
+
+SettingHome text_home(QString StoredSettings::*member, BoundText &variable)
+{
+    return {[member, &variable](const StoredSettings &s) { variable.set(s.*member); },
+            [member, &variable](StoredSettings &s) { s.*member = variable.get(); }};
+}
+
+SettingHome flag_home(bool StoredSettings::*member, BoundFlag &variable)
+{
+    return {[member, &variable](const StoredSettings &s) { variable.set(s.*member); },
+            [member, &variable](StoredSettings &s) { s.*member = variable.get(); }};
+}
+
+// A box without a variable: its shown text is the value.
+SettingHome box_home(QString StoredSettings::*member, ChoiceBox *box)
+{
+    return {[member, box](const StoredSettings &s) { box->show_text(s.*member); },
+            [member, box](StoredSettings &s) { s.*member = box->shown_text(); }};
+}
+
+// Every setting the form holds, in the order they are applied; "show_welcome" has no control and
+// is kept apart.
+std::vector<SettingHome> setting_homes(SerialDataLoggerApp &app, const MainWindowUi &ui)
+{
+    return {
+        text_home(&StoredSettings::port, app.port_var),
+        text_home(&StoredSettings::baud_rate, app.baud_var),
+        text_home(&StoredSettings::encoding, app.encoding_var),
+        text_home(&StoredSettings::databits, app.databits_var),
+        text_home(&StoredSettings::stopbits, app.stopbits_var),
+        text_home(&StoredSettings::parity, app.parity_var),
+        box_home(&StoredSettings::time_format, ui.time_format_combo),
+        box_home(&StoredSettings::save_mode, ui.save_mode_combo),
+        text_home(&StoredSettings::output_path, app.output_filepath),
+        flag_home(&StoredSettings::auto_scroll, app.auto_scroll_var),
+        text_home(&StoredSettings::file_format, app.file_format_var),
+    };
 }
 
 } // namespace
 
 void SerialDataLoggerApp::_load_config()
 {
-    const SettingsFileLoad load = load_settings_file(config_file);
+    const SettingsFileLoad load = load_settings_file(config_file_);
     if (load.outcome == SettingsFileLoad::Outcome::Failed) {
-        services().print(QStringLiteral("Could not load config: %1").arg(load.error));
+        services_.print(QStringLiteral("Could not load config: %1").arg(load.error));
         return;
     }
-    config_data = load.object;
+    config_data_ = load.object;
 
     // Every value is applied as stored; what an unusual one leads to is settled where it is used.
-    const StoredSettings s =
-        settings_from_object(config_data, start_up_settings(time_format_options));
-    port_var.set(s.port);
-    baud_var.set(s.baud_rate);
-    encoding_var.set(s.encoding);
-    databits_var.set(s.databits);
-    stopbits_var.set(s.stopbits);
-    parity_var.set(s.parity);
-    time_format_combo->show_text(s.time_format);
-    save_mode_combo->show_text(s.save_mode);
-    output_filepath.set(s.output_path);
-    auto_scroll_var.set(s.auto_scroll);
-    file_format_var.set(s.file_format);
+    StoredSettings defaults;
+    defaults.time_format = session_.time_format_options().front().label;
+    const StoredSettings s = settings_from_object(config_data_, defaults);
+    for (const SettingHome &home : setting_homes(*this, ui_))
+        home.apply(s);
 
     // Armed before the constructor arms the port scan with the same delay, so it comes first.
     if (s.show_welcome)
@@ -50,23 +83,14 @@ void SerialDataLoggerApp::_load_config()
 void SerialDataLoggerApp::_save_config()
 {
     StoredSettings s;
-    s.port = port_var.get();
-    s.baud_rate = baud_var.get();
-    s.encoding = encoding_var.get();
-    s.databits = databits_var.get();
-    s.stopbits = stopbits_var.get();
-    s.parity = parity_var.get();
-    s.time_format = time_format_combo->shown_text();
-    s.save_mode = save_mode_combo->shown_text();
-    s.output_path = output_filepath.get();
-    s.auto_scroll = auto_scroll_var.get();
-    s.file_format = file_format_var.get();
+    for (const SettingHome &home : setting_homes(*this, ui_))
+        home.read(s);
     // Only the welcome flag outlives the rebuild; anything but a stored false keeps it on.
-    const QJsonValue welcome = config_data.value(QStringLiteral("show_welcome"));
+    const QJsonValue welcome = config_data_.value(QStringLiteral("show_welcome"));
     s.show_welcome = welcome.isBool() ? welcome.toBool() : true;
-    config_data = settings_to_object(s);
+    config_data_ = settings_to_object(s);
 
-    if (const auto error = save_settings_file(config_file, write_settings_json(s)))
-        services().print(
+    if (const auto error = save_settings_file(config_file_, write_settings_json(s)))
+        services_.print(
             QStringLiteral("Warning: Could not save config file. Error: %1").arg(*error));
 }

@@ -1,12 +1,36 @@
 #include "settings/settings_json.h"
 
+#include "settings/json_fields.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <array>
+
 namespace {
 
-void append_escaped(QByteArray &out, const QString &text)
+using Field = JsonField<StoredSettings>;
+
+// The twelve keys in file order; adding a setting is a member of StoredSettings and a row here.
+const std::array<Field, 12> SETTINGS_FIELDS{{
+    {"port", &StoredSettings::port},
+    {"baud_rate", &StoredSettings::baud_rate},
+    {"encoding", &StoredSettings::encoding},
+    {"databits", &StoredSettings::databits},
+    {"stopbits", &StoredSettings::stopbits},
+    {"parity", &StoredSettings::parity},
+    {"time_format", &StoredSettings::time_format},
+    {"save_mode", &StoredSettings::save_mode},
+    {"output_path", &StoredSettings::output_path},
+    {"auto_scroll", &StoredSettings::auto_scroll},
+    {"file_format", &StoredSettings::file_format},
+    {"show_welcome", &StoredSettings::show_welcome},
+}};
+
+} // namespace
+
+void append_json_string(QByteArray &out, const QString &text)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
@@ -50,20 +74,6 @@ void append_escaped(QByteArray &out, const QString &text)
     out += '"';
 }
 
-QString text_member(const QJsonObject &object, const char *key, const QString &fallback)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString() : fallback;
-}
-
-bool flag_member(const QJsonObject &object, const char *key, bool fallback)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isBool() ? value.toBool() : fallback;
-}
-
-} // namespace
-
 QByteArray platform_line_end()
 {
 #ifdef Q_OS_WIN
@@ -75,38 +85,7 @@ QByteArray platform_line_end()
 
 QByteArray write_settings_json(const StoredSettings &s, const QByteArray &line_end)
 {
-    QByteArray out = "{" + line_end;
-    bool first = true;
-    auto member = [&](const char *key) {
-        if (!first)
-            out += "," + line_end;
-        first = false;
-        out += "    ";
-        append_escaped(out, QString::fromLatin1(key));
-        out += ": ";
-    };
-    auto text = [&](const char *key, const QString &value) {
-        member(key);
-        append_escaped(out, value);
-    };
-    auto flag = [&](const char *key, bool value) {
-        member(key);
-        out += value ? "true" : "false";
-    };
-    text("port", s.port);
-    text("baud_rate", s.baud_rate);
-    text("encoding", s.encoding);
-    text("databits", s.databits);
-    text("stopbits", s.stopbits);
-    text("parity", s.parity);
-    text("time_format", s.time_format);
-    text("save_mode", s.save_mode);
-    text("output_path", s.output_path);
-    flag("auto_scroll", s.auto_scroll);
-    text("file_format", s.file_format);
-    flag("show_welcome", s.show_welcome);
-    out += line_end + "}";
-    return out;
+    return write_json_fields<StoredSettings>(SETTINGS_FIELDS, s, line_end);
 }
 
 SettingsParse parse_settings_json(const QByteArray &bytes)
@@ -125,38 +104,12 @@ SettingsParse parse_settings_json(const QByteArray &bytes)
     return {document.object(), QString()};
 }
 
-StoredSettings settings_from_object(const QJsonObject &o, const StoredSettings &d)
+StoredSettings settings_from_object(const QJsonObject &o, const StoredSettings &defaults)
 {
-    StoredSettings s;
-    s.port = text_member(o, "port", d.port);
-    s.baud_rate = text_member(o, "baud_rate", d.baud_rate);
-    s.encoding = text_member(o, "encoding", d.encoding);
-    s.databits = text_member(o, "databits", d.databits);
-    s.stopbits = text_member(o, "stopbits", d.stopbits);
-    s.parity = text_member(o, "parity", d.parity);
-    s.time_format = text_member(o, "time_format", d.time_format);
-    s.save_mode = text_member(o, "save_mode", d.save_mode);
-    s.output_path = text_member(o, "output_path", d.output_path);
-    s.auto_scroll = flag_member(o, "auto_scroll", d.auto_scroll);
-    s.file_format = text_member(o, "file_format", d.file_format);
-    s.show_welcome = flag_member(o, "show_welcome", d.show_welcome);
-    return s;
+    return read_json_fields<StoredSettings>(SETTINGS_FIELDS, o, defaults);
 }
 
 QJsonObject settings_to_object(const StoredSettings &s)
 {
-    return QJsonObject{
-        {QStringLiteral("port"), s.port},
-        {QStringLiteral("baud_rate"), s.baud_rate},
-        {QStringLiteral("encoding"), s.encoding},
-        {QStringLiteral("databits"), s.databits},
-        {QStringLiteral("stopbits"), s.stopbits},
-        {QStringLiteral("parity"), s.parity},
-        {QStringLiteral("time_format"), s.time_format},
-        {QStringLiteral("save_mode"), s.save_mode},
-        {QStringLiteral("output_path"), s.output_path},
-        {QStringLiteral("auto_scroll"), s.auto_scroll},
-        {QStringLiteral("file_format"), s.file_format},
-        {QStringLiteral("show_welcome"), s.show_welcome},
-    };
+    return json_fields_to_object<StoredSettings>(SETTINGS_FIELDS, s);
 }

@@ -2,9 +2,9 @@
 #include "app/widget_toggle_switch.h"
 #include "support/app_fixture.h"
 
+#include "lines/widget_line_pane.h"
 #include <QAccessible>
 #include <QLineEdit>
-#include "lines/widget_line_pane.h"
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -29,8 +29,8 @@ QList<QWidget *> tab_order(QWidget *first, int count)
         if (!((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()))
             continue;
         QWidget *control = w;
-        if (w->parentWidget()
-            && (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QTabWidget *>(w->parentWidget())))
+        if (w->parentWidget() && (qobject_cast<QComboBox *>(w->parentWidget()) ||
+                                  qobject_cast<QTabWidget *>(w->parentWidget())))
             control = w->parentWidget();
         if (control != order.constLast())
             order << control;
@@ -48,15 +48,24 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("name");
-        QTest::newRow("port") << "com_port_combo" << "COM Port:";
-        QTest::newRow("baud") << "baud_rate_combo" << "Baud Rate:";
-        QTest::newRow("data bits") << "databits_combo" << "Data Bits:";
-        QTest::newRow("stop bits") << "stopbits_combo" << "Stop Bits:";
-        QTest::newRow("parity") << "parity_combo" << "Parity:";
-        QTest::newRow("encoding") << "encoding_combo" << "Encoding:";
-        QTest::newRow("time format") << "time_format_combo" << "Time Format:";
-        QTest::newRow("save mode") << "save_mode_combo" << "Save Mode:";
-        QTest::newRow("file format") << "file_format_combo" << "File Format:";
+        QTest::newRow("port") << "com_port_combo"
+                              << "COM Port:";
+        QTest::newRow("baud") << "baud_rate_combo"
+                              << "Baud Rate:";
+        QTest::newRow("data bits") << "databits_combo"
+                                   << "Data Bits:";
+        QTest::newRow("stop bits") << "stopbits_combo"
+                                   << "Stop Bits:";
+        QTest::newRow("parity") << "parity_combo"
+                                << "Parity:";
+        QTest::newRow("encoding") << "encoding_combo"
+                                  << "Encoding:";
+        QTest::newRow("time format") << "time_format_combo"
+                                     << "Time Format:";
+        QTest::newRow("save mode") << "save_mode_combo"
+                                   << "Save Mode:";
+        QTest::newRow("file format") << "file_format_combo"
+                                     << "File Format:";
     }
     void labels_name_their_boxes()
     {
@@ -65,12 +74,15 @@ private slots:
         AppFixture f;
         f.root()->show();
         auto &a = f.app();
-        const std::map<QString, QWidget *> widgets{
-            {"com_port_combo", a.com_port_combo}, {"baud_rate_combo", a.baud_rate_combo},
-            {"databits_combo", a.databits_combo}, {"stopbits_combo", a.stopbits_combo},
-            {"parity_combo", a.parity_combo}, {"encoding_combo", a.encoding_combo},
-            {"time_format_combo", a.time_format_combo}, {"save_mode_combo", a.save_mode_combo},
-            {"file_format_combo", a.file_format_combo}};
+        const std::map<QString, QWidget *> widgets{{"com_port_combo", a.ui().com_port_combo},
+                                                   {"baud_rate_combo", a.ui().baud_rate_combo},
+                                                   {"databits_combo", a.ui().databits_combo},
+                                                   {"stopbits_combo", a.ui().stopbits_combo},
+                                                   {"parity_combo", a.ui().parity_combo},
+                                                   {"encoding_combo", a.ui().encoding_combo},
+                                                   {"time_format_combo", a.ui().time_format_combo},
+                                                   {"save_mode_combo", a.ui().save_mode_combo},
+                                                   {"file_format_combo", a.ui().file_format_combo}};
         auto *box = qobject_cast<ChoiceBox *>(widgets.at(field));
         QAccessibleInterface *iface = accessible(box);
         QVERIFY(iface);
@@ -88,24 +100,32 @@ private slots:
         AppFixture f;
         f.root()->show();
         auto &a = f.app();
-        QVERIFY(accessible(a.disconnect_button)->state().disabled);
-        QVERIFY(!accessible(a.connect_button)->state().disabled);
-        QCOMPARE(accessible(a.connect_button)->text(QAccessible::Name), a.connect_button->text());
-        QCOMPARE(accessible(a.data_display)->text(QAccessible::Name), QStringLiteral("Data Display"));
-        QCOMPARE(accessible(a.debug_console)->text(QAccessible::Name), QStringLiteral("Debug Console"));
-        QCOMPARE(accessible(a.status_label)->text(QAccessible::Name), QStringLiteral("Status: Disconnected"));
-        QCOMPARE(accessible(a.file_path_entry)->text(QAccessible::Name), QStringLiteral("File Path:"));
-        QCOMPARE(accessible(a.auto_scroll_check)->text(QAccessible::Name), QStringLiteral("Auto-scroll"));
-        QVERIFY(accessible(a.auto_scroll_check)->state().checked);
+        QVERIFY(accessible(a.ui().disconnect_button)->state().disabled);
+        QVERIFY(!accessible(a.ui().connect_button)->state().disabled);
+        QCOMPARE(accessible(a.ui().connect_button)->text(QAccessible::Name),
+                 a.ui().connect_button->text());
+        QCOMPARE(accessible(a.ui().data_display)->text(QAccessible::Name),
+                 QStringLiteral("Data Display"));
+        QCOMPARE(accessible(a.ui().debug_console)->text(QAccessible::Name),
+                 QStringLiteral("Debug Console"));
+        QCOMPARE(accessible(a.ui().status_label)->text(QAccessible::Name),
+                 QStringLiteral("Status: Disconnected"));
+        QCOMPARE(accessible(a.ui().file_path_entry)->text(QAccessible::Name),
+                 QStringLiteral("File Path:"));
+        QCOMPARE(accessible(a.ui().auto_scroll_check)->text(QAccessible::Name),
+                 QStringLiteral("Auto-scroll"));
+        QVERIFY(accessible(a.ui().auto_scroll_check)->state().checked);
 
-        a.debug_log_cache.clear();
+        AppTestAccess::debug_log_cache(a).clear();
         a._log_to_console(QStringLiteral("+  12.50 g"));
         a._flush_panes();
-        QAccessibleTextInterface *text = accessible(a.debug_console)->textInterface();
+        QAccessibleTextInterface *text = accessible(a.ui().debug_console)->textInterface();
         QVERIFY(text);
-        QVERIFY(text->text(0, text->characterCount()).contains(QStringLiteral("RAW \u2192 +  12.50 g")));
+        QVERIFY(text->text(0, text->characterCount())
+                    .contains(QStringLiteral("RAW \u2192 +  12.50 g")));
         a.encoding_var.set(QStringLiteral("utf-8"));
-        QCOMPARE(accessible(a.encoding_combo)->text(QAccessible::Value), QStringLiteral("utf-8"));
+        QCOMPARE(accessible(a.ui().encoding_combo)->text(QAccessible::Value),
+                 QStringLiteral("utf-8"));
     }
 
     void tab_walks_the_controls_in_visual_order()
@@ -114,19 +134,21 @@ private slots:
         f.root()->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.root()));
         auto &a = f.app();
-        const QList<QWidget *> expected{a.com_port_combo,  a.refresh_button,   a.baud_rate_combo,
-                                        a.databits_combo,  a.stopbits_combo,   a.parity_combo,
-                                        a.encoding_combo,  a.time_format_combo, a.auto_scroll_check,
-                                        a.notebook, a.data_display,  a.connect_button,
-                                        a.clear_button,    a.save_mode_combo,  a.file_format_combo,
-                                        a.file_path_entry, a.browse_button};
-        const QList<QWidget *> order = tab_order(a.com_port_combo, int(expected.size()));
+        const QList<QWidget *> expected{
+            a.ui().com_port_combo,  a.ui().refresh_button,    a.ui().baud_rate_combo,
+            a.ui().databits_combo,  a.ui().stopbits_combo,    a.ui().parity_combo,
+            a.ui().encoding_combo,  a.ui().time_format_combo, a.ui().auto_scroll_check,
+            a.ui().notebook,        a.ui().data_display,      a.ui().connect_button,
+            a.ui().clear_button,    a.ui().save_mode_combo,   a.ui().file_format_combo,
+            a.ui().file_path_entry, a.ui().browse_button};
+        const QList<QWidget *> order = tab_order(a.ui().com_port_combo, int(expected.size()));
         QCOMPARE(order.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             QWidget *got = order[i];
-            QVERIFY2(got == expected[i], qPrintable(QStringLiteral("position %1: %2")
-                                                        .arg(i)
-                                                        .arg(got->metaObject()->className())));
+            QVERIFY2(
+                got == expected[i],
+                qPrintable(
+                    QStringLiteral("position %1: %2").arg(i).arg(got->metaObject()->className())));
         }
     }
 };

@@ -69,11 +69,11 @@ private slots:
             names, list_error.isEmpty() ? std::nullopt : std::optional<QString>(list_error));
         AppFixture f(AppFixture::Options{false, {}, ports});
         if (!config.isEmpty())
-            f->config_data = QJsonDocument::fromJson(config).object();
+            AppTestAccess::config_data(f.app()) = QJsonDocument::fromJson(config).object();
         f->populate_com_ports();
-        QTEST(items_of(f->com_port_combo), "items");
+        QTEST(items_of(f->ui().com_port_combo), "items");
         QTEST(f->port_var.get(), "selected");
-        QTEST(f->com_port_combo->shown_text(), "selected");
+        QTEST(f->ui().com_port_combo->shown_text(), "selected");
         QTEST(f.printed, "printed");
     }
 
@@ -81,14 +81,14 @@ private slots:
     {
         auto ports = std::make_shared<TestPortProvider>(QStringList{"/dev/ttyS0", "/dev/ttyS1"});
         AppFixture f(AppFixture::Options{false, {}, ports});
-        f->config_data = QJsonObject{{"port", "/dev/ttyS1"}};
+        AppTestAccess::config_data(f.app()) = QJsonObject{{"port", "/dev/ttyS1"}};
         f->populate_com_ports();
         QCOMPARE(f->port_var.get(), QStringLiteral("/dev/ttyS1"));
         f->port_var.set(QStringLiteral("/dev/ttyS0")); // the user's choice
-        f->refresh_button->click();
+        f->ui().refresh_button->click();
         QCOMPARE(f->port_var.get(), QStringLiteral("/dev/ttyS1"));
         ports->set_names({"/dev/ttyS2"});
-        f->refresh_button->click();
+        f->ui().refresh_button->click();
         QCOMPARE(f->port_var.get(), QStringLiteral("/dev/ttyS2"));
     }
 
@@ -119,7 +119,7 @@ private slots:
         f->populate_com_ports();
         if (!typed.isEmpty())
             f->port_var.set(typed == "<empty>" ? QString() : typed);
-        const QString status = f->status_label->text();
+        const QString status = f->ui().status_label->text();
 
         f->connect_serial();
 
@@ -128,10 +128,10 @@ private slots:
         QCOMPARE(f.prompts->shown[0].title, QStringLiteral("Connection Error"));
         QCOMPARE(f.prompts->shown[0].text, QStringLiteral("Please select a valid COM port."));
         QVERIFY(ports->open_requests().isEmpty());
-        QVERIFY(!f->is_running.load());
-        QVERIFY(!f->serial_connection);
-        QVERIFY(!f->worker_thread);
-        QCOMPARE(f->status_label->text(), status);
+        QVERIFY(!f->is_running());
+        QVERIFY(!f->acquisition().serial_connection());
+        QVERIFY(!f->acquisition().worker_thread());
+        QCOMPARE(f->ui().status_label->text(), status);
         QCOMPARE(connection_form_mismatches(f.app(), false), QStringList{});
     }
 
@@ -199,11 +199,11 @@ private slots:
         auto &a = rig.app();
         QVERIFY(rig.connect());
         a.disconnect_serial();
-        const auto earlier_connection = a.serial_connection;
-        const auto earlier_worker = a.worker_thread;
-        a.records_received = 4;
+        const auto earlier_connection = a.acquisition().serial_connection();
+        const auto earlier_worker = a.acquisition().worker_thread();
+        AppTestAccess::set_records_received(a, 4);
         a.update_status(QStringLiteral("Disconnected"), QStringLiteral("danger"));
-        const QString status = a.status_label->text();
+        const QString status = a.ui().status_label->text();
         const qsizetype open_requests = rig.ports->open_requests().size();
 
         if (!port.isEmpty())
@@ -218,11 +218,11 @@ private slots:
         QCOMPARE(rig.f.prompts->shown[0].title, QStringLiteral("Connection Failed"));
         QCOMPARE(rig.f.prompts->shown[0].text, failure_text(a.port_var.get(), error));
         QCOMPARE(rig.ports->open_requests().size(), open_requests + (opened ? 1 : 0));
-        QVERIFY(!a.is_running.load());
-        QCOMPARE(a.serial_connection, earlier_connection);
-        QCOMPARE(a.worker_thread, earlier_worker);
-        QCOMPARE(a.records_received, 4);
-        QCOMPARE(a.status_label->text(), status);
+        QVERIFY(!a.is_running());
+        QCOMPARE(a.acquisition().serial_connection(), earlier_connection);
+        QCOMPARE(a.acquisition().worker_thread(), earlier_worker);
+        QCOMPARE(a.records_received(), 4);
+        QCOMPARE(a.ui().status_label->text(), status);
         QCOMPARE(connection_form_mismatches(a, false), QStringList{});
     }
 
@@ -231,7 +231,7 @@ private slots:
         PtyRig rig;
         auto &a = rig.app();
         a.baud_var.set(QStringLiteral(" 19200 "));
-        a.records_received = 12;
+        AppTestAccess::set_records_received(a, 12);
 
         QVERIFY(rig.connect());
 
@@ -242,23 +242,25 @@ private slots:
         QCOMPARE(opened.data_bits, 8);
         QCOMPARE(opened.parity, Parity::None);
         QCOMPARE(opened.stop_bits, StopBits::One);
-        QVERIFY(a.serial_connection && a.serial_connection->is_open());
-        QCOMPARE(a.serial_connection->device(), rig.pty.slave_path());
-        QVERIFY(a.worker_thread && a.worker_thread->is_alive());
-        QCOMPARE(a.records_received, 0);
-        QCOMPARE(a.status_label->text(),
+        QVERIFY(a.acquisition().serial_connection() &&
+                a.acquisition().serial_connection()->is_open());
+        QCOMPARE(a.acquisition().serial_connection()->device(), rig.pty.slave_path());
+        QVERIFY(a.acquisition().worker_thread() && a.acquisition().worker_thread()->is_alive());
+        QCOMPARE(a.records_received(), 0);
+        QCOMPARE(a.ui().status_label->text(),
                  QStringLiteral("Status: Connected to %1 | Records: 0").arg(rig.pty.slave_path()));
         QCOMPARE(connection_form_mismatches(a, true), QStringList{});
 
-        a.records_received = 3;
-        a.disconnect_button->click();
+        AppTestAccess::set_records_received(a, 3);
+        a.ui().disconnect_button->click();
 
-        QVERIFY(!a.is_running.load());
-        QCOMPARE(a.status_label->text(), QStringLiteral("Status: Disconnected | Records: 3"));
+        QVERIFY(!a.is_running());
+        QCOMPARE(a.ui().status_label->text(), QStringLiteral("Status: Disconnected | Records: 3"));
         QCOMPARE(connection_form_mismatches(a, false), QStringList{});
-        QVERIFY(a.worker_thread->wait(std::chrono::milliseconds(5000)));
-        QVERIFY(!a.serial_connection->is_open());
-        QVERIFY(a.serial_connection); // still held until the next connect replaces it
+        QVERIFY(a.acquisition().worker_thread()->wait(std::chrono::milliseconds(5000)));
+        QVERIFY(!a.acquisition().serial_connection()->is_open());
+        QVERIFY(
+            a.acquisition().serial_connection()); // still held until the next connect replaces it
     }
 
     void reconnects_to_the_same_port()
@@ -266,11 +268,11 @@ private slots:
         PtyRig rig;
         auto &a = rig.app();
         QVERIFY(rig.connect());
-        const auto first = a.serial_connection;
+        const auto first = a.acquisition().serial_connection();
         a.disconnect_serial();
         QVERIFY(rig.connect());
-        QVERIFY(a.serial_connection != first);
-        QVERIFY(a.serial_connection->id() > first->id());
+        QVERIFY(a.acquisition().serial_connection() != first);
+        QVERIFY(a.acquisition().serial_connection()->id() > first->id());
         QVERIFY(!first->is_open());
         QVERIFY(rig.f.prompts->shown.isEmpty());
     }
@@ -279,8 +281,8 @@ private slots:
     {
         AppFixture f;
         f->disconnect_serial();
-        QVERIFY(!f->is_running.load());
-        QCOMPARE(f->status_label->text(), QStringLiteral("Status: Disconnected | Records: 0"));
+        QVERIFY(!f->is_running());
+        QCOMPARE(f->ui().status_label->text(), QStringLiteral("Status: Disconnected | Records: 0"));
         QCOMPARE(connection_form_mismatches(f.app(), false), QStringList{});
         QVERIFY(f.prompts->shown.isEmpty());
     }
@@ -304,24 +306,24 @@ private slots:
         rig.app().parity_var.set(text);
         QVERIFY(rig.connect());
         QTEST(rig.ports->open_requests().value(0).parity, "parity");
-        QCOMPARE(rig.app().parity_combo->shown_text(), text);
+        QCOMPARE(rig.app().ui().parity_combo->shown_text(), text);
     }
 
     void save_button_disabled_from_the_moment_of_connecting()
     {
         PtyRig rig;
         auto &a = rig.app();
-        a.data_cache.push_back({QStringLiteral("2025-08-15 10:29:00.000"), QStringLiteral("1.00"),
-                                QStringLiteral("g")});
-        a.debug_log_cache.append(QStringLiteral("[10:29:00.000] RAW → 1.00 g\n"));
+        AppTestAccess::data_cache(a).push_back({QStringLiteral("2025-08-15 10:29:00.000"),
+                                                QStringLiteral("1.00"), QStringLiteral("g")});
+        AppTestAccess::debug_log_cache(a).append(QStringLiteral("[10:29:00.000] RAW → 1.00 g\n"));
         a._update_save_button_state();
-        QVERIFY(a.save_button->isEnabled());
+        QVERIFY(a.ui().save_button->isEnabled());
         QVERIFY(rig.connect());
-        QVERIFY(!a.save_button->isEnabled());
-        a.notebook->setCurrentIndex(1);
-        QVERIFY(!a.save_button->isEnabled());
+        QVERIFY(!a.ui().save_button->isEnabled());
+        a.ui().notebook->setCurrentIndex(1);
+        QVERIFY(!a.ui().save_button->isEnabled());
         a.disconnect_serial();
-        QVERIFY(a.save_button->isEnabled());
+        QVERIFY(a.ui().save_button->isEnabled());
     }
 };
 

@@ -3,11 +3,11 @@
 #include "dialogs/widget_secondary_window.h"
 #include "support/app_fixture.h"
 
+#include "lines/widget_line_pane.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
-#include "lines/widget_line_pane.h"
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -307,7 +307,7 @@ private slots:
         QTimer pump;
         pump.setInterval(20);
         connect(&pump, &QTimer::timeout, [&] {
-            f->debug_console->appendText(QStringLiteral("[10:30:00.123] RAW → +  12.50 g\n"));
+            f->ui().debug_console->appendText(QStringLiteral("[10:30:00.123] RAW → +  12.50 g\n"));
             if (qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                 ++appended_while_open;
         });
@@ -316,16 +316,16 @@ private slots:
         f.prompts->on_dialog = [&](QDialog &) {
             QVERIFY(QTest::qWaitFor([&] { return appended_while_open >= 3; }, 5000));
             const bool before = f->auto_scroll_var.get();
-            click_in_main_window(f, f->auto_scroll_check);
+            click_in_main_window(f, f->ui().auto_scroll_check);
             toggle_blocked = f->auto_scroll_var.get() == before;
         };
         f->show_instructions();
         pump.stop();
         QVERIFY(appended_while_open >= 3);
-        QVERIFY(f->debug_console->lineCount() > appended_while_open);
+        QVERIFY(f->ui().debug_console->lineCount() > appended_while_open);
         QVERIFY2(toggle_blocked, "the main window takes no input while the window is open");
         const bool before = f->auto_scroll_var.get();
-        click_in_main_window(f, f->auto_scroll_check);
+        click_in_main_window(f, f->ui().auto_scroll_check);
         QCOMPARE(f->auto_scroll_var.get(), !before);
     }
 

@@ -2,8 +2,8 @@
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
 
-#include <QLabel>
 #include "lines/widget_line_pane.h"
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -140,23 +140,23 @@ private slots:
 
         const QStringList expected_log =
             console.isNull() ? QStringList() : QStringList{console_prefix + console + u'\n'};
-        QCOMPARE(entries_in(f->debug_log_cache), expected_log);
-        QCOMPARE(f->debug_console->toPlainText(), expected_log.join(QString()));
+        QCOMPARE(entries_in(f->debug_log_cache()), expected_log);
+        QCOMPARE(f->ui().debug_console->toPlainText(), expected_log.join(QString()));
         if (value.isNull()) {
-            QVERIFY(f->data_cache.empty());
-            QVERIFY(f->data_display->toPlainText().isEmpty());
-            QCOMPARE(f->records_received, 0);
-            QVERIFY(!f->is_dirty);
-            QCOMPARE(f->status_label->text(), u"Status: Disconnected"_s);
+            QVERIFY(f->data_cache().empty());
+            QVERIFY(f->ui().data_display->toPlainText().isEmpty());
+            QCOMPARE(f->records_received(), 0);
+            QVERIFY(!f->is_dirty());
+            QCOMPARE(f->ui().status_label->text(), u"Status: Disconnected"_s);
             return;
         }
-        QCOMPARE(f->data_cache.size(), size_t(1));
-        QCOMPARE(f->data_cache.front(), (MeasurementRecord{stamp, value, unit}));
-        QCOMPARE(f->data_display->toPlainText(),
+        QCOMPARE(f->data_cache().size(), size_t(1));
+        QCOMPARE(f->data_cache().front(), (MeasurementRecord{stamp, value, unit}));
+        QCOMPARE(f->ui().data_display->toPlainText(),
                  u"["_s + stamp + u"] --> "_s + value + u' ' + unit + u'\n');
-        QCOMPARE(f->records_received, 1);
-        QVERIFY(f->is_dirty);
-        QCOMPARE(f->status_label->text(),
+        QCOMPARE(f->records_received(), 1);
+        QVERIFY(f->is_dirty());
+        QCOMPARE(f->ui().status_label->text(),
                  u"Status: Receiving data... Last: "_s + value + u' ' + unit + u" | Records: 1"_s);
     }
 
@@ -168,12 +168,13 @@ private slots:
         f->encoding_var.set(u"utf-8"_s);
         f->_parse_packet(utf8(u"12 \u516c\u65a4"_s));
         f->_flush_panes();
-        QCOMPARE(f->debug_log_cache.at(0), u"[10:30:00.123] RAW \u2192 +  12.50 g\n"_s);
-        QCOMPARE(f->data_display->toPlainText(), u"[2025-08-15 10:30:00.123] --> 12.50 g\n"
-                                                 u"[2025-08-15 10:30:00.123] --> 12 kg\n"
-                                                 u"[2025-08-15 10:30:00.123] --> 12 \n"_s);
-        QCOMPARE(f->status_label->text(), u"Status: Receiving data... Last: 12  | Records: 3"_s);
-        QVERIFY(f->save_button->isEnabled());
+        QCOMPARE(f->debug_log_cache().at(0), u"[10:30:00.123] RAW \u2192 +  12.50 g\n"_s);
+        QCOMPARE(f->ui().data_display->toPlainText(), u"[2025-08-15 10:30:00.123] --> 12.50 g\n"
+                                                      u"[2025-08-15 10:30:00.123] --> 12 kg\n"
+                                                      u"[2025-08-15 10:30:00.123] --> 12 \n"_s);
+        QCOMPARE(f->ui().status_label->text(),
+                 u"Status: Receiving data... Last: 12  | Records: 3"_s);
+        QVERIFY(f->ui().save_button->isEnabled());
     }
 
     // Only measurements add a record, a display line and one to the count; the status line
@@ -186,29 +187,31 @@ private slots:
         for (const QByteArray &packet : packets)
             f->_parse_packet(packet);
         f->_flush_panes();
-        QCOMPARE(f->records_received, 3);
-        QCOMPARE(f->data_cache.size(), size_t(3));
-        QCOMPARE(f->data_display->lineCount(), 3 + 1); // and the empty last line
-        QCOMPARE(f->debug_log_cache.size(), 7);
-        QCOMPARE(f->status_label->text(), u"Status: Receiving data... Last: 3 g | Records: 3"_s);
+        QCOMPARE(f->records_received(), 3);
+        QCOMPARE(f->data_cache().size(), size_t(3));
+        QCOMPARE(f->ui().data_display->lineCount(), 3 + 1); // and the empty last line
+        QCOMPARE(f->debug_log_cache().size(), 7);
+        QCOMPARE(f->ui().status_label->text(),
+                 u"Status: Receiving data... Last: 3 g | Records: 3"_s);
         f->_parse_packet("no measurement");
-        QCOMPARE(f->status_label->text(), u"Status: Receiving data... Last: 3 g | Records: 3"_s);
+        QCOMPARE(f->ui().status_label->text(),
+                 u"Status: Receiving data... Last: 3 g | Records: 3"_s);
     }
 
     void time_format_read_per_measurement()
     {
         AppFixture f;
         f->_parse_packet("1 g");
-        f->time_format_combo->show_text(f->time_format_options[3].label);
+        f->ui().time_format_combo->show_text(f->session().time_format_options()[3].label);
         f->_parse_packet("2 g");
-        f->time_format_combo->show_text(f->time_format_options[4].label);
+        f->ui().time_format_combo->show_text(f->session().time_format_options()[4].label);
         f->_parse_packet("3 g");
         f->_flush_panes();
-        QCOMPARE(f->data_cache[0].timestamp, u"2025-08-15 10:30:00.123"_s);
-        QCOMPARE(f->data_cache[1].timestamp, u"2025-08-15"_s);
-        QCOMPARE(f->data_cache[2].timestamp, u"10:30:00.123"_s);
+        QCOMPARE(AppTestAccess::data_cache(f.app())[0].timestamp, u"2025-08-15 10:30:00.123"_s);
+        QCOMPARE(AppTestAccess::data_cache(f.app())[1].timestamp, u"2025-08-15"_s);
+        QCOMPARE(AppTestAccess::data_cache(f.app())[2].timestamp, u"10:30:00.123"_s);
         QCOMPARE(
-            f->data_display->toPlainText(),
+            f->ui().data_display->toPlainText(),
             u"[2025-08-15 10:30:00.123] --> 1 g\n[2025-08-15] --> 2 g\n[10:30:00.123] --> 3 g\n"_s);
     }
 
@@ -217,11 +220,11 @@ private slots:
     void unknown_time_format_label()
     {
         AppFixture f;
-        f->time_format_combo->show_text(u"Unix seconds"_s);
+        f->ui().time_format_combo->show_text(u"Unix seconds"_s);
         f->_parse_packet("7 g");
-        QCOMPARE(f->data_cache.size(), size_t(1));
-        QCOMPARE(f->data_cache[0].timestamp, u"2025-08-15 10:30:00.123"_s);
-        QCOMPARE(f->records_received, 1);
+        QCOMPARE(f->data_cache().size(), size_t(1));
+        QCOMPARE(AppTestAccess::data_cache(f.app())[0].timestamp, u"2025-08-15 10:30:00.123"_s);
+        QCOMPARE(f->records_received(), 1);
     }
 
     // A name outside the five: every non-empty packet still reaches the console, as hex, and
@@ -236,11 +239,11 @@ private slots:
         f->encoding_var.set(u"ascii"_s);
         f->_parse_packet("1 g");
         QCOMPARE(
-            entries_in(f->debug_log_cache),
+            entries_in(f->debug_log_cache()),
             (QStringList{console_prefix + u"UnicodeDecodeError. Raw Hex: 31 32 2E 35 20 6B 67\n"_s,
                          console_prefix + u"UnicodeDecodeError. Raw Hex: A1\n"_s,
                          console_prefix + u"1 g\n"_s}));
-        QCOMPARE(f->data_cache.size(), size_t(1));
+        QCOMPARE(f->data_cache().size(), size_t(1));
     }
 
     // Console and timestamp come from two separate readings of the clock, console first.
@@ -263,20 +266,20 @@ private slots:
         reads = 0;
         app->_parse_packet("5 g");
         QCOMPARE(reads, 2);
-        QCOMPARE(entries_in(app->debug_log_cache).last(), u"[09:05:07.999] RAW \u2192 5 g\n"_s);
-        QCOMPARE(app->data_cache.back().timestamp, u"2025-08-15 09:05:08.001"_s);
+        QCOMPARE(entries_in(app->debug_log_cache()).last(), u"[09:05:07.999] RAW \u2192 5 g\n"_s);
+        QCOMPARE(app->data_cache().back().timestamp, u"2025-08-15 09:05:08.001"_s);
         delete root;
     }
 
     void save_button_follows_measurements()
     {
         AppFixture f;
-        f->is_running = true;
+        AppTestAccess::set_running(f.app(), true);
         f->_parse_packet("5 g");
-        QVERIFY(!f->save_button->isEnabled()); // never while acquisition runs
-        f->is_running = false;
+        QVERIFY(!f->ui().save_button->isEnabled()); // never while acquisition runs
+        AppTestAccess::set_running(f.app(), false);
         f->_parse_packet("6 g");
-        QVERIFY(f->save_button->isEnabled());
+        QVERIFY(f->ui().save_button->isEnabled());
     }
 };
 

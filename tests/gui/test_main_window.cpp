@@ -3,12 +3,12 @@
 #include "app/widget_tooltip.h"
 #include "support/app_fixture.h"
 
+#include "lines/widget_line_pane.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include "lines/widget_line_pane.h"
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -21,15 +21,15 @@ private slots:
     {
         AppFixture f;
         auto &a = f.app();
-        QCOMPARE(a.root->windowTitle(), QStringLiteral("Doduzud EV232 Erid Irider"));
-        QVERIFY(!a.serial_connection);
-        QVERIFY(!a.is_running.load());
-        QVERIFY(!a.worker_thread);
-        QVERIFY(a.data_queue.empty());
-        QVERIFY(a.data_cache.empty());
-        QVERIFY(a.debug_log_cache.isEmpty());
-        QVERIFY(!a.is_dirty);
-        QCOMPARE(a.records_received, 0);
+        QCOMPARE(a.root()->windowTitle(), QStringLiteral("Doduzud EV232 Erid Irider"));
+        QVERIFY(!a.acquisition().serial_connection());
+        QVERIFY(!a.is_running());
+        QVERIFY(!a.acquisition().worker_thread());
+        QVERIFY(AppTestAccess::data_queue(a).empty());
+        QVERIFY(a.data_cache().empty());
+        QVERIFY(a.debug_log_cache().isEmpty());
+        QVERIFY(!a.is_dirty());
+        QCOMPARE(a.records_received(), 0);
         QCOMPARE(a.baud_var.get(), QStringLiteral("9600"));
         QCOMPARE(a.databits_var.get(), QStringLiteral("8"));
         QCOMPARE(a.stopbits_var.get(), QStringLiteral("1"));
@@ -37,8 +37,8 @@ private slots:
         QCOMPARE(a.encoding_var.get(), QStringLiteral("ascii"));
         QCOMPARE(a.file_format_var.get(), QStringLiteral("CSV"));
         QVERIFY(a.auto_scroll_var.get());
-        QCOMPARE(a.config_file, f.settings_dir() + QStringLiteral("/config.json"));
-        QCOMPARE(a.time_format_options.size(), size_t(5));
+        QCOMPARE(a.config_file(), f.settings_dir() + QStringLiteral("/config.json"));
+        QCOMPARE(a.session().time_format_options().size(), size_t(5));
     }
 
     void widgets_data()
@@ -47,24 +47,35 @@ private slots:
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("state");
-        const int normal = int(ChoiceBox::State::Normal), readonly = int(ChoiceBox::State::ReadOnly);
+        const int normal = int(ChoiceBox::State::Normal),
+                  readonly = int(ChoiceBox::State::ReadOnly);
         QTest::newRow("com port") << "com_port_combo" << QStringList{} << "" << readonly;
         QTest::newRow("baud") << "baud_rate_combo"
-                              << QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}
+                              << QStringList{"1200",  "2400",  "4800",  "9600",
+                                             "19200", "38400", "57600", "115200"}
                               << "9600" << normal;
-        QTest::newRow("data bits") << "databits_combo" << QStringList{"8", "7", "6", "5"} << "8" << readonly;
-        QTest::newRow("stop bits") << "stopbits_combo" << QStringList{"1", "1.5", "2"} << "1" << readonly;
-        QTest::newRow("parity") << "parity_combo" << QStringList{"None", "Even", "Odd", "Mark", "Space"} << "None" << readonly;
-        QTest::newRow("encoding") << "encoding_combo" << QStringList{"ascii", "utf-8", "gbk", "gb2312", "latin-1"} << "ascii" << readonly;
-        QTest::newRow("time format") << "time_format_combo"
-                                     << QStringList{"YYYY-MM-DD HH:MM:SS.ms (e.g., 2099-12-31 23:59:59.999)",
-                                                    "MM/DD/YYYY HH:MM:SS.ms (e.g., 12/31/2099 23:59:59.999)",
-                                                    "DD.MM.YYYY HH:MM:SS.ms (e.g., 31.12.2099 23:59:59.999)",
-                                                    "YYYY-MM-DD (Date Only) (e.g., 2099-12-31)",
-                                                    "HH:MM:SS.ms (Time Only) (e.g., 23:59:59.999)"}
-                                     << "YYYY-MM-DD HH:MM:SS.ms (e.g., 2099-12-31 23:59:59.999)" << readonly;
-        QTest::newRow("save mode") << "save_mode_combo" << QStringList{"Overwrite", "Append"} << "Overwrite" << readonly;
-        QTest::newRow("file format") << "file_format_combo" << QStringList{"CSV", "TXT"} << "CSV" << readonly;
+        QTest::newRow("data bits")
+            << "databits_combo" << QStringList{"8", "7", "6", "5"} << "8" << readonly;
+        QTest::newRow("stop bits")
+            << "stopbits_combo" << QStringList{"1", "1.5", "2"} << "1" << readonly;
+        QTest::newRow("parity") << "parity_combo"
+                                << QStringList{"None", "Even", "Odd", "Mark", "Space"} << "None"
+                                << readonly;
+        QTest::newRow("encoding") << "encoding_combo"
+                                  << QStringList{"ascii", "utf-8", "gbk", "gb2312", "latin-1"}
+                                  << "ascii" << readonly;
+        QTest::newRow("time format")
+            << "time_format_combo"
+            << QStringList{"YYYY-MM-DD HH:MM:SS.ms (e.g., 2099-12-31 23:59:59.999)",
+                           "MM/DD/YYYY HH:MM:SS.ms (e.g., 12/31/2099 23:59:59.999)",
+                           "DD.MM.YYYY HH:MM:SS.ms (e.g., 31.12.2099 23:59:59.999)",
+                           "YYYY-MM-DD (Date Only) (e.g., 2099-12-31)",
+                           "HH:MM:SS.ms (Time Only) (e.g., 23:59:59.999)"}
+            << "YYYY-MM-DD HH:MM:SS.ms (e.g., 2099-12-31 23:59:59.999)" << readonly;
+        QTest::newRow("save mode")
+            << "save_mode_combo" << QStringList{"Overwrite", "Append"} << "Overwrite" << readonly;
+        QTest::newRow("file format")
+            << "file_format_combo" << QStringList{"CSV", "TXT"} << "CSV" << readonly;
     }
     void widgets()
     {
@@ -74,12 +85,15 @@ private slots:
         QFETCH(int, state);
         AppFixture f;
         auto &a = f.app();
-        const std::map<QString, ChoiceBox *> boxes{
-            {"com_port_combo", a.com_port_combo}, {"baud_rate_combo", a.baud_rate_combo},
-            {"databits_combo", a.databits_combo}, {"stopbits_combo", a.stopbits_combo},
-            {"parity_combo", a.parity_combo}, {"encoding_combo", a.encoding_combo},
-            {"time_format_combo", a.time_format_combo}, {"save_mode_combo", a.save_mode_combo},
-            {"file_format_combo", a.file_format_combo}};
+        const std::map<QString, ChoiceBox *> boxes{{"com_port_combo", a.ui().com_port_combo},
+                                                   {"baud_rate_combo", a.ui().baud_rate_combo},
+                                                   {"databits_combo", a.ui().databits_combo},
+                                                   {"stopbits_combo", a.ui().stopbits_combo},
+                                                   {"parity_combo", a.ui().parity_combo},
+                                                   {"encoding_combo", a.ui().encoding_combo},
+                                                   {"time_format_combo", a.ui().time_format_combo},
+                                                   {"save_mode_combo", a.ui().save_mode_combo},
+                                                   {"file_format_combo", a.ui().file_format_combo}};
         ChoiceBox *box = boxes.at(name);
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
@@ -94,45 +108,45 @@ private slots:
     {
         AppFixture f;
         auto &a = f.app();
-        QCOMPARE(a.refresh_button->text(), QStringLiteral("\U0001F504 Refresh"));
-        QCOMPARE(a.connect_button->text(), QStringLiteral("\u25B6 Connect"));
-        QCOMPARE(a.disconnect_button->text(), QStringLiteral("\u25A0 Disconnect"));
-        QCOMPARE(a.clear_button->text(), QStringLiteral("\U0001F5D1\uFE0F Clear Data"));
-        QCOMPARE(a.save_button->text(), QStringLiteral("\U0001F4BE Save Data"));
-        QCOMPARE(a.browse_button->text(), QStringLiteral("\U0001F4C2 Browse..."));
-        QVERIFY(a.connect_button->isEnabled());
-        QVERIFY(!a.disconnect_button->isEnabled());
-        QVERIFY(a.refresh_button->isEnabled());
-        QVERIFY(a.clear_button->isEnabled());
-        QVERIFY(!a.save_button->isEnabled());
-        QVERIFY(a.browse_button->isEnabled());
-        QVERIFY(a.file_path_entry->text().isEmpty());
-        QCOMPARE(a.auto_scroll_check->text(), QStringLiteral("Auto-scroll"));
-        QVERIFY(a.auto_scroll_check->isChecked());
+        QCOMPARE(a.ui().refresh_button->text(), QStringLiteral("\U0001F504 Refresh"));
+        QCOMPARE(a.ui().connect_button->text(), QStringLiteral("\u25B6 Connect"));
+        QCOMPARE(a.ui().disconnect_button->text(), QStringLiteral("\u25A0 Disconnect"));
+        QCOMPARE(a.ui().clear_button->text(), QStringLiteral("\U0001F5D1\uFE0F Clear Data"));
+        QCOMPARE(a.ui().save_button->text(), QStringLiteral("\U0001F4BE Save Data"));
+        QCOMPARE(a.ui().browse_button->text(), QStringLiteral("\U0001F4C2 Browse..."));
+        QVERIFY(a.ui().connect_button->isEnabled());
+        QVERIFY(!a.ui().disconnect_button->isEnabled());
+        QVERIFY(a.ui().refresh_button->isEnabled());
+        QVERIFY(a.ui().clear_button->isEnabled());
+        QVERIFY(!a.ui().save_button->isEnabled());
+        QVERIFY(a.ui().browse_button->isEnabled());
+        QVERIFY(a.ui().file_path_entry->text().isEmpty());
+        QCOMPARE(a.ui().auto_scroll_check->text(), QStringLiteral("Auto-scroll"));
+        QVERIFY(a.ui().auto_scroll_check->isChecked());
 
-        QCOMPARE(a.notebook->count(), 2);
-        QCOMPARE(a.notebook->tabText(0), QStringLiteral("Data Display"));
-        QCOMPARE(a.notebook->tabText(1), QStringLiteral("Debug Console"));
-        QCOMPARE(a.notebook->currentIndex(), 0);
-        for (LinePane *pane : {a.data_display, a.debug_console}) {
+        QCOMPARE(a.ui().notebook->count(), 2);
+        QCOMPARE(a.ui().notebook->tabText(0), QStringLiteral("Data Display"));
+        QCOMPARE(a.ui().notebook->tabText(1), QStringLiteral("Debug Console"));
+        QCOMPARE(a.ui().notebook->currentIndex(), 0);
+        for (LinePane *pane : {a.ui().data_display, a.ui().debug_console}) {
             QVERIFY(pane->toPlainText().isEmpty());
             QVERIFY(pane->isEnabled());
         }
-        QVERIFY(!a.data_display->wordWrap());
-        QVERIFY(a.debug_console->wordWrap());
-        QCOMPARE(a.debug_console->palette().color(QPalette::Base), QColor("#2B2B2B"));
-        QCOMPARE(a.debug_console->palette().color(QPalette::Text), QColor("#A9B7C6"));
-        QCOMPARE(a.data_display->accessibleName(), QStringLiteral("Data Display"));
-        QCOMPARE(a.debug_console->accessibleName(), QStringLiteral("Debug Console"));
-        QCOMPARE(a.status_label->text(), QStringLiteral("Status: Disconnected"));
-        QVERIFY(a.maker_label->text().startsWith(QStringLiteral("\u00A9 ")));
+        QVERIFY(!a.ui().data_display->wordWrap());
+        QVERIFY(a.ui().debug_console->wordWrap());
+        QCOMPARE(a.ui().debug_console->palette().color(QPalette::Base), QColor("#2B2B2B"));
+        QCOMPARE(a.ui().debug_console->palette().color(QPalette::Text), QColor("#A9B7C6"));
+        QCOMPARE(a.ui().data_display->accessibleName(), QStringLiteral("Data Display"));
+        QCOMPARE(a.ui().debug_console->accessibleName(), QStringLiteral("Debug Console"));
+        QCOMPARE(a.ui().status_label->text(), QStringLiteral("Status: Disconnected"));
+        QVERIFY(a.ui().maker_label->text().startsWith(QStringLiteral("\u00A9 ")));
     }
 
     void panes_refuse_typing()
     {
         AppFixture f;
         f.root()->show();
-        for (LinePane *pane : {f->data_display, f->debug_console}) {
+        for (LinePane *pane : {f->ui().data_display, f->ui().debug_console}) {
             pane->setFocus();
             QTest::keyClicks(pane, QStringLiteral("typed"));
             QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
@@ -145,38 +159,39 @@ private slots:
         AppFixture f;
         auto &a = f.app();
         a.parity_var.set(QStringLiteral("even")); // a text the list does not offer still shows
-        QCOMPARE(a.parity_combo->shown_text(), QStringLiteral("even"));
+        QCOMPARE(a.ui().parity_combo->shown_text(), QStringLiteral("even"));
         int writes = 0;
         connect(&a.file_format_var, &BoundText::written, [&writes] { ++writes; });
-        emit a.file_format_combo->activated(0); // the user re-chooses the shown value
+        emit a.ui().file_format_combo->activated(0); // the user re-chooses the shown value
         QCOMPARE(writes, 1);
-        emit a.file_format_combo->activated(1);
+        emit a.ui().file_format_combo->activated(1);
         QCOMPARE(a.file_format_var.get(), QStringLiteral("TXT"));
-        QCOMPARE(a.file_format_combo->shown_text(), QStringLiteral("TXT"));
+        QCOMPARE(a.ui().file_format_combo->shown_text(), QStringLiteral("TXT"));
         a.output_filepath.set(QStringLiteral("/tmp/x.csv"));
-        QCOMPARE(a.file_path_entry->text(), QStringLiteral("/tmp/x.csv"));
+        QCOMPARE(a.ui().file_path_entry->text(), QStringLiteral("/tmp/x.csv"));
         f.root()->show();
-        a.file_path_entry->setFocus();
-        QTest::keyClicks(a.file_path_entry, QStringLiteral("y"));
+        a.ui().file_path_entry->setFocus();
+        QTest::keyClicks(a.ui().file_path_entry, QStringLiteral("y"));
         QCOMPARE(a.output_filepath.get(), QStringLiteral("/tmp/x.csvy"));
-        QTest::mouseClick(a.auto_scroll_check, Qt::LeftButton);
+        QTest::mouseClick(a.ui().auto_scroll_check, Qt::LeftButton);
         QVERIFY(!a.auto_scroll_var.get());
         a.auto_scroll_var.set(true);
-        QVERIFY(a.auto_scroll_check->isChecked());
-        a.baud_rate_combo->setFocus();
-        a.baud_rate_combo->lineEdit()->selectAll();
-        QTest::keyClicks(a.baud_rate_combo, QStringLiteral("250000"));
+        QVERIFY(a.ui().auto_scroll_check->isChecked());
+        a.ui().baud_rate_combo->setFocus();
+        a.ui().baud_rate_combo->lineEdit()->selectAll();
+        QTest::keyClicks(a.ui().baud_rate_combo, QStringLiteral("250000"));
         QCOMPARE(a.baud_var.get(), QStringLiteral("250000"));
     }
 
     void update_status_carries_the_count()
     {
         AppFixture f;
-        f->records_received = 7;
+        AppTestAccess::set_records_received(f.app(), 7);
         f->update_status(QStringLiteral("Connected to COM3"), QStringLiteral("success"));
-        QCOMPARE(f->status_label->text(), QStringLiteral("Status: Connected to COM3 | Records: 7"));
+        QCOMPARE(f->ui().status_label->text(),
+                 QStringLiteral("Status: Connected to COM3 | Records: 7"));
         f->update_status(QStringLiteral("odd %1 text"));
-        QCOMPARE(f->status_label->text(), QStringLiteral("Status: odd %1 text | Records: 7"));
+        QCOMPARE(f->ui().status_label->text(), QStringLiteral("Status: odd %1 text | Records: 7"));
     }
 
     void tooltip_shows_one_window_and_hides_it()
@@ -184,24 +199,24 @@ private slots:
         AppFixture f;
         f.root()->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.root()));
-        Tooltip *tip = f->maker_tooltip;
+        Tooltip *tip = f->ui().maker_tooltip;
         QEvent enter(QEvent::Enter), leave(QEvent::Leave);
-        QApplication::sendEvent(f->maker_label, &enter);
+        QApplication::sendEvent(f->ui().maker_label, &enter);
         QPointer<QLabel> first = tip->tooltip_window;
         QVERIFY(first);
         QCOMPARE(first->text(), tip->text);
-        QCOMPARE(first->pos(), f->maker_label->mapToGlobal(QPoint(0, 0)) + QPoint(25, 25));
+        QCOMPARE(first->pos(), f->ui().maker_label->mapToGlobal(QPoint(0, 0)) + QPoint(25, 25));
         QVERIFY(first->windowFlags() & Qt::FramelessWindowHint);
-        QApplication::sendEvent(f->maker_label, &enter); // no second window
+        QApplication::sendEvent(f->ui().maker_label, &enter); // no second window
         QCOMPARE(tip->tooltip_window.data(), first.data());
-        QApplication::sendEvent(f->maker_label, &leave);
+        QApplication::sendEvent(f->ui().maker_label, &leave);
         QVERIFY(first.isNull());
         QVERIFY(!tip->tooltip_window);
-        QApplication::sendEvent(f->maker_label, &enter);
+        QApplication::sendEvent(f->ui().maker_label, &enter);
         QVERIFY(tip->tooltip_window);
         QVERIFY(tip->tooltip_window.data() != nullptr);
 
-        Tooltip empty(f->status_label, QString());
+        Tooltip empty(f->ui().status_label, QString());
         empty.show_tooltip();
         QVERIFY(!empty.tooltip_window);
     }

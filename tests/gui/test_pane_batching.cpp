@@ -1,9 +1,9 @@
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
 
+#include "lines/widget_line_pane.h"
 #include <QCoreApplication>
 #include <QLabel>
-#include "lines/widget_line_pane.h"
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -34,9 +34,9 @@ private slots:
         if (status_after_measurement)
             f->update_status(u"Connected to COM3"_s, u"success"_s);
         f->_flush_panes();
-        QCOMPARE(f->status_label->text(), expected);
+        QCOMPARE(f->ui().status_label->text(), expected);
         QCoreApplication::processEvents();
-        QCOMPARE(f->status_label->text(), expected);
+        QCOMPARE(f->ui().status_label->text(), expected);
     }
 
     // Nobody has to flush: the next turn of the event loop shows the measurement.
@@ -45,7 +45,8 @@ private slots:
         AppFixture f;
         f->_parse_packet("5 g");
         QCoreApplication::processEvents();
-        QCOMPARE(f->status_label->text(), u"Status: Receiving data... Last: 5 g | Records: 1"_s);
+        QCOMPARE(f->ui().status_label->text(),
+                 u"Status: Receiving data... Last: 5 g | Records: 1"_s);
     }
 
     void clear_drops_a_waiting_measurement_status()
@@ -54,7 +55,8 @@ private slots:
         f->_parse_packet("5 g");
         f->clear_data_and_display();
         QCoreApplication::processEvents();
-        QCOMPARE(f->status_label->text(), u"Status: Display and cache cleared. | Records: 0"_s);
+        QCOMPARE(f->ui().status_label->text(),
+                 u"Status: Display and cache cleared. | Records: 0"_s);
     }
 
     // A long run handled within one batch: the panes hold every line once, in order.
@@ -65,16 +67,17 @@ private slots:
         for (int i = 0; i < lines; ++i)
             f->_parse_packet(i % 3 ? QByteArray::number(i) + " g" : "OK " + QByteArray::number(i));
         f->_flush_panes();
-        QCOMPARE(f->debug_log_cache.size(), lines);
-        QCOMPARE(f->debug_console->toPlainText(), entries_in(f->debug_log_cache).join(QString()));
-        QCOMPARE(f->debug_console->lineCount(), lines + 1);
+        QCOMPARE(f->debug_log_cache().size(), lines);
+        QCOMPARE(f->ui().debug_console->toPlainText(),
+                 entries_in(f->debug_log_cache()).join(QString()));
+        QCOMPARE(f->ui().debug_console->lineCount(), lines + 1);
         QString display;
-        for (const MeasurementRecord &r : f->data_cache)
+        for (const MeasurementRecord &r : f->data_cache())
             display += u"["_s + r.timestamp + u"] --> "_s + r.value + u' ' + r.unit + u'\n';
-        QCOMPARE(f->data_display->toPlainText(), display);
+        QCOMPARE(f->ui().data_display->toPlainText(), display);
         QCOMPARE(
-            f->status_label->text(),
-            u"Status: Receiving data... Last: 4499 g | Records: %1"_s.arg(f->data_cache.size()));
+            f->ui().status_label->text(),
+            u"Status: Receiving data... Last: 4499 g | Records: %1"_s.arg(f->data_cache().size()));
     }
 };
 

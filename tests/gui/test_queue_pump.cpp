@@ -40,23 +40,25 @@ private slots:
         QVERIFY(rig.connect());
         QVERIFY(rig.pty.send("one\r\ntwo\r\nthree\r\n"));
         // Polling without the event loop keeps the pump from taking them meanwhile.
-        QVERIFY(poll_until([&] { return a.data_queue.size() == 3; }));
+        QVERIFY(poll_until([&] { return AppTestAccess::data_queue(a).size() == 3; }));
 
         a.disconnect_serial();
-        QCOMPARE(packets_in(a.data_queue), (QList<QByteArray>{"one", "two", "three"}));
-        QTRY_VERIFY(a.data_queue.empty());
+        QCOMPARE(packets_in(AppTestAccess::data_queue(a)),
+                 (QList<QByteArray>{"one", "two", "three"}));
+        QTRY_VERIFY(AppTestAccess::data_queue(a).empty());
         QVERIFY(rig.f.prompts->shown.isEmpty());
 
         {
-            QCOMPARE(entries_in(a.debug_log_cache),
+            QCOMPARE(entries_in(a.debug_log_cache()),
                      (QStringList{"[10:30:00.123] RAW → one\n", "[10:30:00.123] RAW → two\n",
                                   "[10:30:00.123] RAW → three\n"}));
         }
 
         // Stopped: nothing takes what comes now.
-        a.data_queue.put({a.serial_connection->id(), QByteArray("late")});
+        AppTestAccess::data_queue(a).put(
+            {a.acquisition().serial_connection()->id(), QByteArray("late")});
         QTest::qWait(300);
-        QCOMPARE(a.data_queue.size(), size_t(1));
+        QCOMPARE(AppTestAccess::data_queue(a).size(), size_t(1));
     }
 
     void lost_connection_after_queued_lines()
@@ -65,19 +67,19 @@ private slots:
         auto &a = rig.app();
         QTest::qWait(150); // let the start-up scan pass
         const int scans = rig.ports->list_calls();
-        a.data_cache.push_back(
+        AppTestAccess::data_cache(a).push_back(
             {QStringLiteral("2025-08-15 10:00:00.000"), QStringLiteral("5"), QStringLiteral("kg")});
-        a.debug_log_cache.append(QStringLiteral("[10:00:00.000] RAW → 5 kg\n"));
-        a.is_dirty = true;
-        const std::vector<MeasurementRecord> data_before = records_in(a.data_cache);
-        const QStringList log_before = entries_in(a.debug_log_cache);
+        AppTestAccess::debug_log_cache(a).append(QStringLiteral("[10:00:00.000] RAW → 5 kg\n"));
+        AppTestAccess::set_dirty(a, true);
+        const std::vector<MeasurementRecord> data_before = records_in(a.data_cache());
+        const QStringList log_before = entries_in(a.debug_log_cache());
 
         QVERIFY(rig.connect());
         QVERIFY(rig.pty.send("first\r\nsecond\r\nunfinished"));
-        QVERIFY(poll_until([&] { return a.data_queue.size() == 2; }));
+        QVERIFY(poll_until([&] { return AppTestAccess::data_queue(a).size() == 2; }));
         rig.pty.close_master();
-        QVERIFY(a.worker_thread->wait(WAIT));
-        QVERIFY(a.data_queue.snapshot().back().is_lost_marker());
+        QVERIFY(a.acquisition().worker_thread()->wait(WAIT));
+        QVERIFY(AppTestAccess::data_queue(a).snapshot().back().is_lost_marker());
 
         struct AtTheBox
         {
@@ -88,8 +90,8 @@ private slots:
             QStringList log;
         } at_box;
         rig.f.prompts->on_box = [&](const FakePrompts::Shown &) {
-            at_box = {true, a.data_queue.size(), a.is_running.load(),
-                      connection_form_mismatches(a, true), entries_in(a.debug_log_cache)};
+            at_box = {true, AppTestAccess::data_queue(a).size(), a.is_running(),
+                      connection_form_mismatches(a, true), entries_in(a.debug_log_cache())};
         };
         QTRY_VERIFY(at_box.seen);
 
@@ -107,14 +109,14 @@ private slots:
             QCOMPARE(at_box.log, expected);
         }
         // Then the disconnected form.
-        QVERIFY(!a.is_running.load());
+        QVERIFY(!a.is_running());
         QCOMPARE(connection_form_mismatches(a, false), QStringList{});
-        QVERIFY(a.status_label->text().startsWith(QStringLiteral("Status: Disconnected | ")));
-        QVERIFY(!a.serial_connection->is_open());
+        QVERIFY(a.ui().status_label->text().startsWith(QStringLiteral("Status: Disconnected | ")));
+        QVERIFY(!a.acquisition().serial_connection()->is_open());
         // Caches untouched, no new scan.
-        QCOMPARE(records_in(a.data_cache), data_before);
-        QCOMPARE(entries_in(a.debug_log_cache).mid(0, log_before.size()), log_before);
-        QVERIFY(a.is_dirty);
+        QCOMPARE(records_in(a.data_cache()), data_before);
+        QCOMPARE(entries_in(a.debug_log_cache()).mid(0, log_before.size()), log_before);
+        QVERIFY(a.is_dirty());
         QCOMPARE(rig.ports->list_calls(), scans);
     }
 
@@ -123,13 +125,14 @@ private slots:
         PtyRig rig;
         auto &a = rig.app();
         QVERIFY(rig.connect());
-        const std::uint64_t id = a.serial_connection->id();
-        a.data_queue.put_all({{id, QByteArray("before")}, marker(id), {id, QByteArray("behind")}});
+        const std::uint64_t id = a.acquisition().serial_connection()->id();
+        AppTestAccess::data_queue(a).put_all(
+            {{id, QByteArray("before")}, marker(id), {id, QByteArray("behind")}});
         QTRY_COMPARE(rig.f.prompts->shown.size(), 1);
-        QVERIFY(!a.is_running.load());
-        QCOMPARE(packets_in(a.data_queue), QList<QByteArray>{"behind"});
+        QVERIFY(!a.is_running());
+        QCOMPARE(packets_in(AppTestAccess::data_queue(a)), QList<QByteArray>{"behind"});
         QTest::qWait(250);
-        QCOMPARE(a.data_queue.size(), size_t(1));
+        QCOMPARE(AppTestAccess::data_queue(a).size(), size_t(1));
     }
 
     // As when the pump takes the marker after the user has disconnected already.
@@ -139,10 +142,10 @@ private slots:
         auto &a = rig.app();
         QVERIFY(rig.connect());
         a.disconnect_serial();
-        a.data_queue.put(marker(a.serial_connection->id()));
+        AppTestAccess::data_queue(a).put(marker(a.acquisition().serial_connection()->id()));
         QTRY_COMPARE(rig.f.prompts->titles(), QStringList{"Connection Lost"});
         QCOMPARE(connection_form_mismatches(a, false), QStringList{});
-        QVERIFY(a.status_label->text().startsWith(QStringLiteral("Status: Disconnected | ")));
+        QVERIFY(a.ui().status_label->text().startsWith(QStringLiteral("Status: Disconnected | ")));
     }
 
     void stale_marker_never_ends_a_new_connection()
@@ -150,23 +153,24 @@ private slots:
         PtyRig rig;
         auto &a = rig.app();
         QVERIFY(rig.connect());
-        const std::uint64_t old_id = a.serial_connection->id();
+        const std::uint64_t old_id = a.acquisition().serial_connection()->id();
         a.disconnect_serial();
         QTest::qWait(250); // the pump has stopped
-        a.data_queue.put_all({{old_id, QByteArray("12.50 g")}, marker(old_id)});
+        AppTestAccess::data_queue(a).put_all({{old_id, QByteArray("12.50 g")}, marker(old_id)});
 
         QVERIFY(rig.connect());
         // Handled before the new connection began, so not counted as one of its records.
-        QVERIFY(a.data_queue.empty());
-        QCOMPARE(a.records_received, 0);
-        QVERIFY(a.status_label->text().endsWith(QStringLiteral(" | Records: 0")));
-        a.data_queue.put(marker(old_id)); // even one arriving while the new connection runs
-        QTRY_VERIFY(a.data_queue.empty());
+        QVERIFY(AppTestAccess::data_queue(a).empty());
+        QCOMPARE(a.records_received(), 0);
+        QVERIFY(a.ui().status_label->text().endsWith(QStringLiteral(" | Records: 0")));
+        AppTestAccess::data_queue(a).put(
+            marker(old_id)); // even one arriving while the new connection runs
+        QTRY_VERIFY(AppTestAccess::data_queue(a).empty());
         QTest::qWait(150);
-        QVERIFY(a.is_running.load());
+        QVERIFY(a.is_running());
         QVERIFY(rig.f.prompts->shown.isEmpty());
         QCOMPARE(connection_form_mismatches(a, true), QStringList{});
-        QVERIFY(a.debug_log_cache.at(0).endsWith(QStringLiteral("RAW → 12.50 g\n")));
+        QVERIFY(a.debug_log_cache().at(0).endsWith(QStringLiteral("RAW → 12.50 g\n")));
     }
 
     // The reader must be stopped before the queue it puts into goes away with the window.
@@ -174,7 +178,7 @@ private slots:
     {
         PtyRig rig;
         QVERIFY(rig.connect());
-        const std::shared_ptr<ReaderWorker> worker = rig.app().worker_thread;
+        const std::shared_ptr<ReaderWorker> worker = rig.app().acquisition().worker_thread();
         QVERIFY(rig.pty.send("a\r\n"));
         delete rig.f.root();
         QVERIFY(rig.f.window_destroyed());
@@ -192,7 +196,7 @@ private slots:
 
         for (int cycle = 0; cycle < 100; ++cycle) {
             QVERIFY2(rig.connect(), qPrintable(QString::number(cycle)));
-            const std::uint64_t id = a.serial_connection->id();
+            const std::uint64_t id = a.acquisition().serial_connection()->id();
             QVERIFY(id > previous_id);
             previous_id = id;
             QByteArray flood;
@@ -202,14 +206,14 @@ private slots:
             QVERIFY(rig.pty.send(flood));
             QTest::qWait(cycle % 5); // sometimes the pump runs, sometimes not
             a.disconnect_serial();
-            for (const QueueItem &item : a.data_queue.snapshot()) {
+            for (const QueueItem &item : AppTestAccess::data_queue(a).snapshot()) {
                 QCOMPARE(item.connection, id);
                 QVERIFY(item.packet &&
                         item.packet->startsWith("c" + QByteArray::number(cycle) + "-"));
             }
         }
-        QVERIFY(a.worker_thread->wait(WAIT));
-        QTRY_VERIFY(a.data_queue.empty());
+        QVERIFY(a.acquisition().worker_thread()->wait(WAIT));
+        QTRY_VERIFY(AppTestAccess::data_queue(a).empty());
         QVERIFY(rig.f.prompts->shown.isEmpty());
         QTRY_COMPARE(open_descriptor_count(), descriptors);
 
@@ -217,7 +221,7 @@ private slots:
             // Each connection's lines come in order, and none after a later connection's.
             int last_cycle = -1;
             int last_n = -1;
-            for (const QString line : a.debug_log_cache) {
+            for (const QString line : a.debug_log_cache()) {
                 const QString text = line.section(QStringLiteral("RAW → c"), 1).trimmed();
                 const int cycle = text.section(u'-', 0, 0).toInt();
                 const int n = text.section(u'-', 1, 1).toInt();

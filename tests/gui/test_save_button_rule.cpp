@@ -14,12 +14,12 @@ private slots:
     void disabled_at_start_on_both_tabs()
     {
         AppFixture f;
-        QVERIFY(!f->save_button->isEnabled());
-        QCOMPARE(f->file_format_combo->state(), ChoiceBox::State::ReadOnly);
-        f->notebook->setCurrentIndex(1);
-        QVERIFY(!f->save_button->isEnabled());
-        f->notebook->setCurrentIndex(0);
-        QVERIFY(!f->save_button->isEnabled());
+        QVERIFY(!f->ui().save_button->isEnabled());
+        QCOMPARE(f->ui().file_format_combo->state(), ChoiceBox::State::ReadOnly);
+        f->ui().notebook->setCurrentIndex(1);
+        QVERIFY(!f->ui().save_button->isEnabled());
+        f->ui().notebook->setCurrentIndex(0);
+        QVERIFY(!f->ui().save_button->isEnabled());
     }
 
     // Console lines only: something to save on the console tab, nothing on the display tab.
@@ -31,18 +31,18 @@ private slots:
         f->_parse_packet("OK");
         f->_parse_packet("----");
         f->_update_save_button_state(); // as the disconnect does
-        QVERIFY(!f->save_button->isEnabled());
-        f->notebook->setCurrentIndex(1);
-        QVERIFY(f->save_button->isEnabled());
-        QCOMPARE(f->file_format_combo->state(), ChoiceBox::State::Disabled);
-        QVERIFY(!f->file_format_combo->isEnabled());
-        f->notebook->setCurrentIndex(0);
-        QVERIFY(!f->save_button->isEnabled());
-        QCOMPARE(f->file_format_combo->state(), ChoiceBox::State::ReadOnly);
-        QVERIFY(f->file_format_combo->isEnabled());
+        QVERIFY(!f->ui().save_button->isEnabled());
+        f->ui().notebook->setCurrentIndex(1);
+        QVERIFY(f->ui().save_button->isEnabled());
+        QCOMPARE(f->ui().file_format_combo->state(), ChoiceBox::State::Disabled);
+        QVERIFY(!f->ui().file_format_combo->isEnabled());
+        f->ui().notebook->setCurrentIndex(0);
+        QVERIFY(!f->ui().save_button->isEnabled());
+        QCOMPARE(f->ui().file_format_combo->state(), ChoiceBox::State::ReadOnly);
+        QVERIFY(f->ui().file_format_combo->isEnabled());
         // Neither the format nor the path is touched by switching tabs.
         QCOMPARE(f->file_format_var.get(), u"TXT"_s);
-        QCOMPARE(f->file_format_combo->shown_text(), u"TXT"_s);
+        QCOMPARE(f->ui().file_format_combo->shown_text(), u"TXT"_s);
         QCOMPARE(f->output_filepath.get(), u"/tmp/out.csv"_s);
     }
 
@@ -50,24 +50,24 @@ private slots:
     {
         AppFixture f;
         f->_parse_packet("5 g");
-        QVERIFY(f->save_button->isEnabled());
-        f->is_running = true;
+        QVERIFY(f->ui().save_button->isEnabled());
+        AppTestAccess::set_running(f.app(), true);
         f->_update_save_button_state(); // as a successful connect does
-        QVERIFY(!f->save_button->isEnabled());
-        f->notebook->setCurrentIndex(1);
-        QVERIFY(!f->save_button->isEnabled());
-        f->is_running = false;
+        QVERIFY(!f->ui().save_button->isEnabled());
+        f->ui().notebook->setCurrentIndex(1);
+        QVERIFY(!f->ui().save_button->isEnabled());
+        AppTestAccess::set_running(f.app(), false);
         f->_update_save_button_state();
-        QVERIFY(f->save_button->isEnabled());
+        QVERIFY(f->ui().save_button->isEnabled());
     }
 
     // A new console line alone does not re-evaluate the button.
     void console_line_does_not_re_evaluate()
     {
         AppFixture f;
-        f->notebook->setCurrentIndex(1);
+        f->ui().notebook->setCurrentIndex(1);
         f->_parse_packet("OK");
-        QVERIFY(!f->save_button->isEnabled());
+        QVERIFY(!f->ui().save_button->isEnabled());
     }
 
     // No tab to tell: nothing to save, and the File Format box keeps its state.
@@ -75,13 +75,13 @@ private slots:
     {
         AppFixture f;
         f->_parse_packet("5 g");
-        f->notebook->clear();
-        QCOMPARE(f->notebook->currentIndex(), -1);
-        f->save_button->setEnabled(true);
-        f->file_format_combo->set_state(ChoiceBox::State::ReadOnly);
+        f->ui().notebook->clear();
+        QCOMPARE(f->ui().notebook->currentIndex(), -1);
+        f->ui().save_button->setEnabled(true);
+        f->ui().file_format_combo->set_state(ChoiceBox::State::ReadOnly);
         f->_on_tab_change(-1);
-        QVERIFY(!f->save_button->isEnabled());
-        QCOMPARE(f->file_format_combo->state(), ChoiceBox::State::ReadOnly);
+        QVERIFY(!f->ui().save_button->isEnabled());
+        QCOMPARE(f->ui().file_format_combo->state(), ChoiceBox::State::ReadOnly);
     }
 };
 

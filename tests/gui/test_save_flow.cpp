@@ -34,12 +34,12 @@ const QByteArray LOG_BYTES("[10:30:00.123] RAW \xE2\x86\x92 +  12.50 g\n"
 // Measurements and console lines as the line handler would have left them.
 void fill_caches(AppFixture &f)
 {
-    f->data_cache = records_of(
+    AppTestAccess::data_cache(f.app()) = records_of(
         {{"2025-08-15 10:30:00.123", "12.50", "g"}, {"2025-08-15 10:30:01.456", "-3", ""}});
-    f->debug_log_cache =
+    AppTestAccess::debug_log_cache(f.app()) =
         entries_of({QString::fromUtf8("[10:30:00.123] RAW \xE2\x86\x92 +  12.50 g\n"),
                     QString::fromUtf8("[10:30:01.456] RAW \xE2\x86\x92 a\rb\nc\n")});
-    f->is_dirty = true;
+    AppTestAccess::set_dirty(f.app(), true);
 }
 
 QByteArray read_all(const QString &path)
@@ -58,9 +58,9 @@ void write_file(const QString &path, const QByteArray &bytes)
 // A tab widget with no tabs has no current tab: the one way to make it undeterminable.
 void lose_active_tab(AppFixture &f)
 {
-    const QSignalBlocker blocker(f->notebook);
-    f->notebook->clear();
-    QCOMPARE(f->notebook->currentIndex(), -1);
+    const QSignalBlocker blocker(f->ui().notebook);
+    f->ui().notebook->clear();
+    QCOMPARE(f->ui().notebook->currentIndex(), -1);
 }
 
 } // namespace
@@ -83,8 +83,8 @@ private slots:
         QCOMPARE(f.prompts->shown[0].title, QStringLiteral("Success"));
         QCOMPARE(f.prompts->shown[0].text,
                  QStringLiteral("Successfully saved 2 parsed records to\n") + path);
-        QVERIFY(!f->is_dirty);
-        QCOMPARE(f->data_cache.size(), size_t(2));
+        QVERIFY(!f->is_dirty());
+        QCOMPARE(f->data_cache().size(), size_t(2));
     }
 
     // The writer reads the Save Mode box's shown text and the File Format value at the moment
@@ -111,12 +111,12 @@ private slots:
         fill_caches(f);
         const QString path = f.home() + QStringLiteral("/run1.dat");
         write_file(path, "old\n");
-        f->save_mode_combo->show_text(mode);
+        f->ui().save_mode_combo->show_text(mode);
         f->file_format_var.set(format);
         f->_save_parsed_data(path);
         QCOMPARE(read_all(path), after);
         QCOMPARE(f.prompts->titles(), QStringList{"Success"});
-        QVERIFY(!f->is_dirty);
+        QVERIFY(!f->is_dirty());
     }
 
     // A format no table exists for must not empty the file and then report success.
@@ -134,7 +134,7 @@ private slots:
         const QString path = f.home() + QStringLiteral("/precious.csv");
         if (exists)
             write_file(path, "precious\n");
-        f->save_mode_combo->show_text(QStringLiteral("Overwrite"));
+        f->ui().save_mode_combo->show_text(QStringLiteral("Overwrite"));
         f->file_format_var.set(QStringLiteral("XLS"));
         f->_save_parsed_data(path);
         QCOMPARE(QFile::exists(path), exists);
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(f.prompts->shown[0].text,
                  QStringLiteral(
                      "Could not save file:\nUnknown file format \"XLS\"; choose CSV or TXT."));
-        QVERIFY(f->is_dirty);
+        QVERIFY(f->is_dirty());
     }
 
     void log_save_leaves_measurements_unsaved()
@@ -162,8 +162,8 @@ private slots:
         QCOMPARE(f.prompts->shown[0].title, QStringLiteral("Success"));
         QCOMPARE(f.prompts->shown[0].text,
                  QStringLiteral("Successfully saved debug log to\n") + path);
-        QVERIFY(f->is_dirty);
-        QCOMPARE(f->debug_log_cache.size(), 2);
+        QVERIFY(f->is_dirty());
+        QCOMPARE(f->debug_log_cache().size(), 2);
     }
 
     void failures_keep_is_dirty_data()
@@ -208,9 +208,9 @@ private slots:
         QCOMPARE(f.prompts->shown[0].kind, QStringLiteral("error"));
         QCOMPARE(f.prompts->shown[0].title, QStringLiteral("File Error"));
         QCOMPARE(f.prompts->shown[0].text, QStringLiteral("Could not save file:\n") + error);
-        QVERIFY(f->is_dirty);
-        QCOMPARE(f->data_cache.size(), size_t(2));
-        QCOMPARE(f->debug_log_cache.size(), 2);
+        QVERIFY(f->is_dirty());
+        QCOMPARE(f->data_cache().size(), size_t(2));
+        QCOMPARE(f->debug_log_cache().size(), 2);
     }
 
     // ---- Save Data ----
@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(f.prompts->shown[0].text, QStringLiteral("Could not determine active tab."));
         QVERIFY(f.prompts->save_requests.isEmpty());
         QVERIFY(!QFile::exists(f.home() + QStringLiteral("/run1.csv")));
-        QVERIFY(f->is_dirty);
+        QVERIFY(f->is_dirty());
     }
 
     // The path test comes before the data test: with no path, nothing is said at all.
@@ -248,12 +248,12 @@ private slots:
         AppFixture f;
         if (filled)
             fill_caches(f);
-        f->notebook->setCurrentIndex(tab);
+        f->ui().notebook->setCurrentIndex(tab);
         f->save_data_to_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
         QVERIFY(f.prompts->shown.isEmpty());
         QCOMPARE(f->output_filepath.get(), QString());
-        QCOMPARE(f->is_dirty, filled);
+        QCOMPARE(f->is_dirty(), filled);
     }
 
     // A cancelled dialog keeps the path already shown and saves the active tab's data there,
@@ -281,14 +281,14 @@ private slots:
         fill_caches(f);
         const QString path = f.home() + QStringLiteral("/run1.csv");
         f->output_filepath.set(path);
-        f->notebook->setCurrentIndex(tab);
+        f->ui().notebook->setCurrentIndex(tab);
         f->save_data_to_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
-        QCOMPARE(f->file_path_entry->text(), path);
+        QCOMPARE(f->ui().file_path_entry->text(), path);
         QCOMPARE(read_all(path), after);
         QCOMPARE(f.prompts->titles(), QStringList{"Success"});
         QCOMPARE(f.prompts->shown[0].text, message + path);
-        QCOMPARE(f->is_dirty, dirty);
+        QCOMPARE(f->is_dirty(), dirty);
     }
 
     // The platform dialog has already asked about replacing the file; Append still appends.
@@ -300,15 +300,15 @@ private slots:
         const QString chosen = f.home() + QStringLiteral("/chosen.csv");
         write_file(chosen, BOM + CSV_TABLE);
         f->output_filepath.set(old_path);
-        f->save_mode_combo->show_text(QStringLiteral("Append"));
+        f->ui().save_mode_combo->show_text(QStringLiteral("Append"));
         f.prompts->save_file_answers.push_back(chosen);
         f->save_data_to_file();
-        QCOMPARE(f->file_path_entry->text(), chosen);
+        QCOMPARE(f->ui().file_path_entry->text(), chosen);
         QVERIFY(!QFile::exists(old_path));
         QCOMPARE(read_all(chosen), BOM + CSV_TABLE + CSV_ROWS);
         QCOMPARE(f.prompts->shown[0].text,
                  QStringLiteral("Successfully saved 2 parsed records to\n") + chosen);
-        QVERIFY(!f->is_dirty);
+        QVERIFY(!f->is_dirty());
     }
 
     // The data test comes after the dialog, so the chosen path stays in the entry.
@@ -326,12 +326,14 @@ private slots:
         AppFixture f;
         // Only the other tab's cache holds something.
         if (tab == 0)
-            f->debug_log_cache = entries_of({QStringLiteral("[10:30:00.123] RAW \u2192 x\n")});
+            AppTestAccess::debug_log_cache(f.app()) =
+                entries_of({QStringLiteral("[10:30:00.123] RAW \u2192 x\n")});
         else
-            f->data_cache = records_of({{"2025-08-15 10:30:00.123", "1", "g"}});
+            AppTestAccess::data_cache(f.app()) =
+                records_of({{"2025-08-15 10:30:00.123", "1", "g"}});
         const QString path = f.home() + QStringLiteral("/run1.csv");
         f.prompts->save_file_answers.push_back(path);
-        f->notebook->setCurrentIndex(tab);
+        f->ui().notebook->setCurrentIndex(tab);
         f->save_data_to_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
         QCOMPARE(f->output_filepath.get(), path);
@@ -379,7 +381,7 @@ private slots:
         if (tab < 0)
             lose_active_tab(f);
         else
-            f->notebook->setCurrentIndex(tab);
+            f->ui().notebook->setCurrentIndex(tab);
         f->output_filepath.set(QStringLiteral("/keep/this.csv"));
         f->select_output_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
@@ -387,7 +389,7 @@ private slots:
         QCOMPARE(request.initial_name, QStringLiteral("Ardvane_Log_2025-08-15_10-30-00"));
         QCOMPARE(request.default_suffix, suffix);
         QCOMPARE(request.name_filters, filters);
-        QCOMPARE(f->file_path_entry->text(), QStringLiteral("/keep/this.csv"));
+        QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("/keep/this.csv"));
         QVERIFY(f.prompts->shown.isEmpty());
     }
 
@@ -399,7 +401,7 @@ private slots:
         f->select_output_file();
         QCOMPARE(f.prompts->save_requests[0].initial_name,
                  QStringLiteral("Ardvane_Log_2026-01-02_23-59-59"));
-        QCOMPARE(f->file_path_entry->text(), QStringLiteral("/tmp/x.txt"));
+        QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("/tmp/x.txt"));
     }
 
     // ---- format watcher ----
@@ -408,20 +410,20 @@ private slots:
     {
         AppFixture f;
         f->output_filepath.set(QStringLiteral("C:/data/run1.csv"));
-        emit f->file_format_combo->activated(1); // TXT
-        QCOMPARE(f->file_path_entry->text(), QStringLiteral("C:/data/run1.txt"));
-        emit f->file_format_combo->activated(0); // CSV
-        QCOMPARE(f->file_path_entry->text(), QStringLiteral("C:/data/run1.csv"));
+        emit f->ui().file_format_combo->activated(1); // TXT
+        QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("C:/data/run1.txt"));
+        emit f->ui().file_format_combo->activated(0); // CSV
+        QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("C:/data/run1.csv"));
     }
 
     void choosing_the_shown_format_again_still_applies()
     {
         AppFixture f;
-        QCOMPARE(f->file_format_combo->shown_text(), QStringLiteral("CSV"));
-        f->file_path_entry->setText(QStringLiteral("C:/data/run1.log"));
-        emit f->file_path_entry->textEdited(f->file_path_entry->text());
-        emit f->file_format_combo->activated(0);
-        QCOMPARE(f->file_path_entry->text(), QStringLiteral("C:/data/run1.csv"));
+        QCOMPARE(f->ui().file_format_combo->shown_text(), QStringLiteral("CSV"));
+        f->ui().file_path_entry->setText(QStringLiteral("C:/data/run1.log"));
+        emit f->ui().file_path_entry->textEdited(f->ui().file_path_entry->text());
+        emit f->ui().file_format_combo->activated(0);
+        QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("C:/data/run1.csv"));
     }
 
     void watcher_leaves_the_path_data()
@@ -441,22 +443,22 @@ private slots:
         if (tab < 0)
             lose_active_tab(f);
         else
-            f->notebook->setCurrentIndex(tab);
+            f->ui().notebook->setCurrentIndex(tab);
         f->file_format_var.set(QStringLiteral("TXT"));
-        QCOMPARE(f->file_path_entry->text(), path);
+        QCOMPARE(f->ui().file_path_entry->text(), path);
     }
 
     void log_path_follows_the_format_back_on_the_data_tab()
     {
         AppFixture f;
-        f->notebook->setCurrentIndex(1);
+        f->ui().notebook->setCurrentIndex(1);
         f.prompts->save_file_answers.push_back(QStringLiteral("C:/data/run1.log"));
         f->select_output_file();
-        QCOMPARE(f->file_path_entry->text(), QStringLiteral("C:/data/run1.log"));
-        f->notebook->setCurrentIndex(0);
-        QCOMPARE(f->file_path_entry->text(), QStringLiteral("C:/data/run1.log"));
-        emit f->file_format_combo->activated(0);
-        QCOMPARE(f->file_path_entry->text(), QStringLiteral("C:/data/run1.csv"));
+        QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("C:/data/run1.log"));
+        f->ui().notebook->setCurrentIndex(0);
+        QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("C:/data/run1.log"));
+        emit f->ui().file_format_combo->activated(0);
+        QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("C:/data/run1.csv"));
     }
 };
 

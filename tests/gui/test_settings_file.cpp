@@ -13,7 +13,6 @@
 
 #include "support/file_size_limit.h"
 
-
 namespace {
 
 const QString FIRST_TIME_LABEL =
@@ -166,17 +165,17 @@ private slots:
             QVERIFY(write_all(config_path(f), bytes));
 
         NextStart s(f);
-        const QStringList actual{s->com_port_combo->shown_text(),
-                                 s->baud_rate_combo->shown_text(),
-                                 s->encoding_combo->shown_text(),
-                                 s->databits_combo->shown_text(),
-                                 s->stopbits_combo->shown_text(),
-                                 s->parity_combo->shown_text(),
-                                 s->time_format_combo->shown_text(),
-                                 s->save_mode_combo->shown_text(),
-                                 s->file_path_entry->text(),
-                                 s->auto_scroll_check->isChecked() ? "true" : "false",
-                                 s->file_format_combo->shown_text()};
+        const QStringList actual{s->ui().com_port_combo->shown_text(),
+                                 s->ui().baud_rate_combo->shown_text(),
+                                 s->ui().encoding_combo->shown_text(),
+                                 s->ui().databits_combo->shown_text(),
+                                 s->ui().stopbits_combo->shown_text(),
+                                 s->ui().parity_combo->shown_text(),
+                                 s->ui().time_format_combo->shown_text(),
+                                 s->ui().save_mode_combo->shown_text(),
+                                 s->ui().file_path_entry->text(),
+                                 s->ui().auto_scroll_check->isChecked() ? "true" : "false",
+                                 s->ui().file_format_combo->shown_text()};
         QCOMPARE(actual, shown);
         QCOMPARE(s->port_var.get(), shown[0]);
         QCOMPARE(s->output_filepath.get(), shown[8]);
@@ -186,10 +185,10 @@ private slots:
             QCOMPARE(s.printed.size(), 1);
             QVERIFY2(s.printed[0].startsWith("Could not load config: ") && s.printed[0].size() > 23,
                      qPrintable(s.printed[0]));
-            QVERIFY(s->config_data.isEmpty());
+            QVERIFY(s->config_data().isEmpty());
         } else {
             QCOMPARE(s.printed, QStringList());
-            QCOMPARE(s->config_data.isEmpty(), !file_exists);
+            QCOMPARE(s->config_data().isEmpty(), !file_exists);
         }
     }
 
@@ -201,7 +200,7 @@ private slots:
         NextStart s(f);
         QCOMPARE(s.printed.size(), 1);
         QVERIFY(s.printed[0].startsWith("Could not load config: "));
-        QVERIFY(s->config_data.isEmpty());
+        QVERIFY(s->config_data().isEmpty());
         QCOMPARE(s->baud_var.get(), QStringLiteral("9600"));
     }
 
@@ -246,9 +245,9 @@ private slots:
         f->databits_var.set(QStringLiteral("7"));
         f->stopbits_var.set(QStringLiteral("2"));
         f->parity_var.set(QStringLiteral("Odd"));
-        f->time_format_combo->show_text(
+        f->ui().time_format_combo->show_text(
             QStringLiteral("DD.MM.YYYY HH:MM:SS.ms (e.g., 31.12.2099 23:59:59.999)"));
-        f->save_mode_combo->show_text(QStringLiteral("Append"));
+        f->ui().save_mode_combo->show_text(QStringLiteral("Append"));
         f->output_filepath.set(QStringLiteral("/home/j\u00fcrgen/\"tab\"\there.txt"));
         f->auto_scroll_var.set(false);
         f->file_format_var.set(QStringLiteral("TXT"));
@@ -315,7 +314,7 @@ private slots:
             QVERIFY(static_cast<unsigned char>(c) < 0x80);
         NextStart s(f);
         QCOMPARE(s->output_filepath.get(), path);
-        QCOMPARE(s->file_path_entry->text(), path);
+        QCOMPARE(s->ui().file_path_entry->text(), path);
     }
 
     void welcome_flag_written_data()
@@ -340,10 +339,10 @@ private slots:
         options.config_json = stored;
         AppFixture f(options);
         if (cleared_during_run)
-            f->config_data[QStringLiteral("show_welcome")] = false;
+            AppTestAccess::config_data(f.app())[QStringLiteral("show_welcome")] = false;
         f->_save_config();
         QCOMPARE(written_object(config_path(f)).value("show_welcome"), QJsonValue(written));
-        QCOMPARE(f->config_data.value("show_welcome"), QJsonValue(written));
+        QCOMPARE(f->config_data().value("show_welcome"), QJsonValue(written));
         // ...and at every later close
         f->_save_config();
         QCOMPARE(written_object(config_path(f)).value("show_welcome"), QJsonValue(written));

@@ -59,7 +59,8 @@ private slots:
         QFETCH(bool, console_lines);
         AppFixture f;
         if (console_lines)
-            f->debug_log_cache.append(QStringLiteral("[10:30:00.123] RAW \u2192 hello\n"));
+            AppTestAccess::debug_log_cache(f.app()).append(
+                QStringLiteral("[10:30:00.123] RAW \u2192 hello\n"));
         f.root()->close();
         QVERIFY(!destroyed_after_deferred_deletes(f)); // the close is only requested
         QCOMPARE(settings_bytes(f), FIXTURE_CONFIG);
@@ -72,9 +73,10 @@ private slots:
     void unsaved_data_answered_no_discards_and_closes()
     {
         AppFixture f;
-        f->data_cache.push_back({QStringLiteral("2025-08-15 10:30:00.123"), QStringLiteral("12.50"),
-                                 QStringLiteral("g")});
-        f->is_dirty = true;
+        AppTestAccess::data_cache(f.app()).push_back({QStringLiteral("2025-08-15 10:30:00.123"),
+                                                      QStringLiteral("12.50"),
+                                                      QStringLiteral("g")});
+        AppTestAccess::set_dirty(f.app(), true);
         f.prompts->yes_no_cancel_answers = {YesNoCancel::No};
         f.root()->close();
         QTRY_VERIFY(destroyed_after_deferred_deletes(f));
@@ -96,18 +98,19 @@ private slots:
     {
         QFETCH(YesNoCancel, answer);
         AppFixture f;
-        f->data_cache.push_back({QStringLiteral("2025-08-15 10:30:00.123"), QStringLiteral("12.50"),
-                                 QStringLiteral("g")});
-        f->is_dirty = true;
+        AppTestAccess::data_cache(f.app()).push_back({QStringLiteral("2025-08-15 10:30:00.123"),
+                                                      QStringLiteral("12.50"),
+                                                      QStringLiteral("g")});
+        AppTestAccess::set_dirty(f.app(), true);
         f->baud_var.set(QStringLiteral("19200")); // a change that a settings write would keep
         f.prompts->yes_no_cancel_answers = {answer};
         f.root()->close();
         QTRY_COMPARE(questions(f), 1);
         QTest::qWait(250); // long enough for any further deferred step
         QVERIFY(!destroyed_after_deferred_deletes(f));
-        QVERIFY(f->is_dirty);
-        QVERIFY(!f->is_running.load());
-        QVERIFY(f->connect_button->isEnabled());
+        QVERIFY(f->is_dirty());
+        QVERIFY(!f->is_running());
+        QVERIFY(f->ui().connect_button->isEnabled());
         QCOMPARE(settings_bytes(f), FIXTURE_CONFIG);
         QCOMPARE(questions(f), 1);
 
@@ -129,7 +132,7 @@ private slots:
     {
         QFETCH(bool, while_asking);
         AppFixture f;
-        f->is_dirty = true;
+        AppTestAccess::set_dirty(f.app(), true);
         f.prompts->yes_no_cancel_answers = {YesNoCancel::Cancel, YesNoCancel::Cancel};
         if (while_asking) {
             f.prompts->on_box = [&f](const FakePrompts::Shown &) {
@@ -153,10 +156,11 @@ private slots:
         QTemporaryDir out;
         const QString target = out.filePath(QStringLiteral("measurements.csv"));
         AppFixture f;
-        f->notebook->setCurrentIndex(0);
-        f->data_cache.push_back({QStringLiteral("2025-08-15 10:30:00.123"), QStringLiteral("12.50"),
-                                 QStringLiteral("g")});
-        f->is_dirty = true;
+        f->ui().notebook->setCurrentIndex(0);
+        AppTestAccess::data_cache(f.app()).push_back({QStringLiteral("2025-08-15 10:30:00.123"),
+                                                      QStringLiteral("12.50"),
+                                                      QStringLiteral("g")});
+        AppTestAccess::set_dirty(f.app(), true);
         f.prompts->yes_no_cancel_answers = {YesNoCancel::Yes};
         f.prompts->save_file_answers = {target};
         f.root()->close();
@@ -190,14 +194,14 @@ private slots:
         AppFixture f(options);
         f->port_var.set(pty.slave_path());
         f->connect_serial();
-        QVERIFY(f->is_running.load());
+        QVERIFY(f->is_running());
         if (measurement) {
             QVERIFY(pty.send("+  12.50 g\r\n"));
-            QTRY_VERIFY(f->is_dirty);
+            QTRY_VERIFY(f->is_dirty());
         }
         f.prompts->yes_no_cancel_answers = {answer};
         f.root()->close();
-        QVERIFY(!f->is_running.load()); // the request disconnects at once
+        QVERIFY(!f->is_running()); // the request disconnects at once
         if (closes) {
             QTRY_VERIFY(destroyed_after_deferred_deletes(f));
             QVERIFY(settings_written(f));
@@ -205,9 +209,9 @@ private slots:
             QTRY_COMPARE(questions(f), 1);
             QTest::qWait(250);
             QVERIFY(!destroyed_after_deferred_deletes(f));
-            QVERIFY(!f->is_running.load());
-            QVERIFY(f->connect_button->isEnabled());
-            QVERIFY(!f->disconnect_button->isEnabled());
+            QVERIFY(!f->is_running());
+            QVERIFY(f->ui().connect_button->isEnabled());
+            QVERIFY(!f->ui().disconnect_button->isEnabled());
             QCOMPARE(settings_bytes(f), FIXTURE_CONFIG);
         }
         QCOMPARE(questions(f), measurement ? 1 : 0);

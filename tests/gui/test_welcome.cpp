@@ -126,8 +126,9 @@ private slots:
         QFETCH(bool, show_welcome);
         AppFixture f;
         f.root()->show();
-        f->config_data = QJsonObject{{QStringLiteral("show_welcome"), true},
-                                     {QStringLiteral("baud_rate"), QStringLiteral("19200")}};
+        AppTestAccess::config_data(f.app()) =
+            QJsonObject{{QStringLiteral("show_welcome"), true},
+                        {QStringLiteral("baud_rate"), QStringLiteral("19200")}};
         QPointer<QDialog> window;
         f.prompts->on_dialog = [&](QDialog &d) {
             window = &d;
@@ -138,7 +139,7 @@ private slots:
                                   QPoint(6, check->height() / 2));
             QCOMPARE(check->isChecked(), clicks % 2 == 1);
             // Nothing changes until the window closes.
-            QCOMPARE(f->config_data.value(QStringLiteral("show_welcome")), QJsonValue(true));
+            QCOMPARE(f->config_data().value(QStringLiteral("show_welcome")), QJsonValue(true));
             if (with_escape) {
                 QTest::keyClick(&d, Qt::Key_Escape);
                 QVERIFY(!d.isVisible());
@@ -146,7 +147,7 @@ private slots:
         };
         f->_show_welcome_popup();
         QVERIFY(window.isNull());
-        QCOMPARE(f->config_data,
+        QCOMPARE(f->config_data(),
                  (QJsonObject{{QStringLiteral("show_welcome"), show_welcome},
                               {QStringLiteral("baud_rate"), QStringLiteral("19200")}}));
     }

@@ -15,8 +15,9 @@ AppFixture::AppFixture(const Options &options)
         QDir().mkpath(settings_dir());
         QFile file(settings_dir() + QStringLiteral("/config.json"));
         if (file.open(QIODevice::WriteOnly)) {
-            file.write(options.config_json.isEmpty() ? QByteArray("{\n    \"show_welcome\": false\n}")
-                                                     : options.config_json);
+            file.write(options.config_json.isEmpty()
+                           ? QByteArray("{\n    \"show_welcome\": false\n}")
+                           : options.config_json);
         }
     }
     root_ = new QMainWindow;
@@ -32,7 +33,7 @@ AppFixture::AppFixture(const Options &options)
 
 AppFixture::~AppFixture()
 {
-    if (app_ && app_->is_running.load())
+    if (app_ && app_->is_running())
         app_->disconnect_serial();
     delete root_.data();
     qputenv("HOME", old_home_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/serial_data_logger_app.h"
+#include "support/app_test_access.h"
 #include "support/fake_prompts.h"
 
 #include <QMainWindow>
@@ -18,7 +19,7 @@ public:
     struct Options
     {
         bool show_welcome = false; // false: a settings file that turns the welcome window off
-        QByteArray config_json;     // written as config.json when not empty
+        QByteArray config_json;    // written as config.json when not empty
         std::shared_ptr<PortProvider> ports;
     };
 

@@ -1,5 +1,5 @@
-#include "app/local_time.h"
 #include "lines/line_patterns.h"
+#include "lines/local_time.h"
 #include "lines/measurement_extraction.h"
 #include "lines/time_formats.h"
 

@@ -1,5 +1,5 @@
-#include "app/local_time.h"
 #include "lines/line_texts.h"
+#include "lines/local_time.h"
 #include "lines/time_formats.h"
 
 #include <QTest>

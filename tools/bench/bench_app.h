@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/serial_data_logger_app.h"
+#include "support/app_test_access.h"
 
 #include <QMainWindow>
 #include <QPointer>

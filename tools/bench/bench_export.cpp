@@ -1,8 +1,8 @@
 #include "bench_export.h"
 
-#include "app/local_time.h"
 #include "export/export_file.h"
 #include "lines/line_texts.h"
+#include "lines/local_time.h"
 #include "lines/time_formats.h"
 #include "synthetic_packets.h"
 

@@ -6,8 +6,8 @@
 #include "stall_meter.h"
 #include "synthetic_packets.h"
 
-#include <QElapsedTimer>
 #include "lines/widget_line_pane.h"
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
@@ -54,16 +54,17 @@ PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines)
     clock.start();
     const double cpu_start = thread_cpu_seconds();
     qapp.reset_longest();
-    std::thread producer(produce, std::ref(bench->data_queue), lines, std::cref(abandon));
+    std::thread producer(produce, std::ref(AppTestAccess::data_queue(bench.app())), lines,
+                         std::cref(abandon));
     start_pump(bench.app());
-    const auto all_handled = [&] { return bench->debug_log_cache.size() >= lines; };
+    const auto all_handled = [&] { return bench->debug_log_cache().size() >= lines; };
     // Generous: a broken pump shows as lines missing, not as a hang.
     run_events_until(all_handled, int(60000 + lines / 10));
     figures.seconds = double(clock.nsecsElapsed()) / 1e9;
     figures.gui_cpu_seconds = thread_cpu_seconds() - cpu_start;
     figures.longest_stall_ms = qapp.longest_ms();
     figures.stall_p99_ms = qapp.percentile_99_ms();
-    figures.handled = bench->debug_log_cache.size();
+    figures.handled = bench->debug_log_cache().size();
 
     abandon = true;
     producer.join();
@@ -73,12 +74,12 @@ PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines)
 
     const std::int64_t after = settled_resident_bytes();
     figures.bytes_per_line = double(after - before) / double(lines);
-    bench->data_cache.clear();
-    bench->debug_log_cache.clear();
+    AppTestAccess::data_cache(bench.app()).clear();
+    AppTestAccess::debug_log_cache(bench.app()).clear();
     const std::int64_t without_caches = settled_resident_bytes();
     figures.cache_bytes_per_line = double(after - without_caches) / double(lines);
-    bench->data_display->clear();
-    bench->debug_console->clear();
+    bench->ui().data_display->clear();
+    bench->ui().debug_console->clear();
     const std::int64_t without_panes = settled_resident_bytes();
     figures.pane_bytes_per_line = double(without_caches - without_panes) / double(lines);
     return figures;

@@ -1,16 +1,17 @@
 #include "bench_pump.h"
 
 #include "app/serial_data_logger_app.h"
+#include "support/app_test_access.h"
 
 // The program's own pump, as Connect starts it: the flag up, then the first tick at once. Each
 // tick re-arms itself while the flag is up; the tick after the clear is the last.
 void start_pump(SerialDataLoggerApp &app)
 {
-    app.is_running = true;
+    AppTestAccess::set_running(app, true);
     app.process_queue();
 }
 
 void stop_pump(SerialDataLoggerApp &app)
 {
-    app.is_running = false;
+    AppTestAccess::set_running(app, false);
 }

@@ -62,7 +62,7 @@ SerialFigures run_serial(TimedApplication &qapp, qint64 lines)
 
     qapp.reset_longest();
     bench->connect_serial();
-    figures.connected = bench->is_running;
+    figures.connected = bench->is_running();
     if (!figures.connected) {
         figures.boxes = bench.prompts().problems;
         return figures;
@@ -78,7 +78,7 @@ SerialFigures run_serial(TimedApplication &qapp, qint64 lines)
     quiet.start();
     run_events_until(
         [&] {
-            const qint64 count = bench->debug_log_cache.size();
+            const qint64 count = bench->debug_log_cache().size();
             if (count != last_count) {
                 last_count = count;
                 quiet.restart();
@@ -95,9 +95,9 @@ SerialFigures run_serial(TimedApplication &qapp, qint64 lines)
     writer.join();
     run_events_until([] { return false; }, 250); // the last armed tick ends the pump
 
-    figures.received = bench->debug_log_cache.size();
+    figures.received = bench->debug_log_cache().size();
     qint64 previous = -1;
-    for (const QString entry : bench->debug_log_cache) {
+    for (const QString entry : bench->debug_log_cache()) {
         const qint64 n = sequence_number(entry);
         if (n != previous + 1)
             ++figures.out_of_order;

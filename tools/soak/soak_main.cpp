@@ -210,15 +210,15 @@ struct Received
     void catch_up(const SerialDataLoggerApp &app)
     {
         static const QString marker = QStringLiteral("] RAW \u2192 ");
-        while (console_lines < std::uint64_t(app.debug_log_cache.size())) {
-            const QString entry = app.debug_log_cache[qsizetype(console_lines)];
+        while (console_lines < std::uint64_t(app.debug_log_cache().size())) {
+            const QString entry = app.debug_log_cache()[qsizetype(console_lines)];
             const qsizetype at = entry.indexOf(marker) + marker.size();
             console_fingerprint =
                 fingerprint_step(console_fingerprint, entry.sliced(at).chopped(1));
             ++console_lines;
         }
-        while (measurements < app.data_cache.size()) {
-            const MeasurementRecord r = app.data_cache[measurements];
+        while (measurements < app.data_cache().size()) {
+            const MeasurementRecord r = app.data_cache()[measurements];
             measurement_fingerprint =
                 fingerprint_step(measurement_fingerprint, r.value + QChar(0x1F) + r.unit);
             ++measurements;
@@ -341,7 +341,7 @@ int main(int argc, char *argv[])
     QTimer::singleShot(300, app, [&] {
         app->port_var.set(pty.slave_path());
         app->connect_serial();
-        if (!app->is_running) {
+        if (!app->is_running()) {
             warnings.add(QStringLiteral("could not connect"));
             QCoreApplication::exit(1);
             return;

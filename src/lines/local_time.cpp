@@ -1,4 +1,4 @@
-#include "app/local_time.h"
+#include "lines/local_time.h"
 
 #include <chrono>
 #include <ctime>

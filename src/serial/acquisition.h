@@ -1,0 +1,78 @@
+#pragma once
+
+#include "serial/handoff_queue.h"
+#include "serial/port_settings.h"
+#include "serial/reader_worker.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class PortProvider;
+
+// The port of the running connection, its reader thread, the queue between them and the timing
+// of the pump that empties it. Failures come back as values; what the user sees is decided by
+// the caller.
+class Acquisition : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int PUMP_PERIOD_MS = 100;
+    // A tick that has worked this long lets the window paint and answer before it goes on.
+    static constexpr qint64 TICK_BUDGET_MS = 50;
+
+    explicit Acquisition(QObject *parent = nullptr);
+    ~Acquisition() override;
+
+    // Opens the port in a new reader thread, which then waits for start_reading(). The error
+    // text when the port (or the thread) did not open.
+    ConnectionStart open(const std::shared_ptr<PortProvider> &ports, const PortSettings &settings);
+    // Replaces the previous connection (closing it) by the one just opened, and marks
+    // acquisition as running.
+    void adopt(const ConnectionStart &started);
+    // Lets the reader of the adopted connection read.
+    void start_reading();
+    // Stops acquisition: the reader is told to stop and close the port, and given a short time
+    // to do so. Lines it frames from here on are dropped.
+    void stop();
+
+    bool is_running() const { return is_running_; }
+    bool worker_alive() const;
+    // Id of the adopted connection; 0 before the first.
+    std::uint64_t current_connection_id() const;
+
+    // The next item the readers queued, if any; never waits.
+    std::optional<QueueItem> take() { return data_queue.take(); }
+    bool queue_empty() const { return data_queue.empty(); }
+
+    // Arms the next pump tick unless one is armed already: one chain of ticks at a time, so a
+    // tick armed before a Disconnect carries on for a Connect that follows it.
+    void arm_tick(int delay_ms);
+
+    const std::shared_ptr<SerialConnection> &serial_connection() const
+    {
+        return serial_connection_;
+    }
+    const std::shared_ptr<ReaderWorker> &worker_thread() const { return worker_thread_; }
+
+signals:
+    void tick_due();
+
+private:
+    friend struct AppTestAccess;
+
+    std::shared_ptr<SerialConnection> serial_connection_;
+    // Written and read on the GUI thread only: a reader stops at its own connection's flag,
+    // never at this one, so no other thread may rely on it.
+    bool is_running_ = false;
+    std::shared_ptr<ReaderWorker> worker_thread_;
+    std::uint64_t connection_counter_ = 0;
+    bool tick_armed_ = false;
+    // The only channel from the readers to the GUI thread.
+    HandoffQueue data_queue;
+    // Declared after the queue, so the latest reader is stopped before the queue goes away.
+    ReaderGuard reader_guard_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/serial_data_logger_app.h"
+
+// Sets up state that the public flows would need a port or a long run to reach. Reading goes
+// through the application object's own accessors.
+struct AppTestAccess
+{
+    static MeasurementCache &data_cache(SerialDataLoggerApp &app)
+    {
+        return app.session_.data_cache_;
+    }
+    static PackedText &debug_log_cache(SerialDataLoggerApp &app)
+    {
+        return app.session_.debug_log_cache_;
+    }
+    static void set_dirty(SerialDataLoggerApp &app, bool dirty) { app.session_.is_dirty_ = dirty; }
+    static void set_records_received(SerialDataLoggerApp &app, qint64 count)
+    {
+        app.session_.records_received_ = count;
+    }
+    // Acquisition "running" without a port: the pump keeps ticking and the controls follow.
+    static void set_running(SerialDataLoggerApp &app, bool running)
+    {
+        app.acquisition_.is_running_ = running;
+    }
+    static HandoffQueue &data_queue(SerialDataLoggerApp &app)
+    {
+        return app.acquisition_.data_queue;
+    }
+    static QJsonObject &config_data(SerialDataLoggerApp &app) { return app.config_data_; }
+};
