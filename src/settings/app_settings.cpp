@@ -66,6 +66,11 @@ void SerialDataLoggerApp::_save_config()
     s.show_welcome = welcome.isBool() ? welcome.toBool() : true;
     config_data = settings_to_object(s);
 
+    if (const auto aside = set_aside_unreadable_settings(config_file, services().clock())) {
+        services().print(aside->message());
+        if (!aside->moved())
+            return;
+    }
     if (const auto error = save_settings_file(config_file, write_settings_json(s)))
         services().print(
             QStringLiteral("Warning: Could not save config file. Error: %1").arg(*error));
