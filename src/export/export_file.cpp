@@ -1,9 +1,20 @@
 #include "export/export_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 SaveMode save_mode_from_text(QStringView shown)
 {
@@ -12,32 +23,133 @@ SaveMode save_mode_from_text(QStringView shown)
 
 namespace {
 
-// Opens by the save mode, writes the byte-order mark when asked for and writing begins at
-// offset 0, then the encoded bytes in one call (the mark goes out on its own so a large table
-// is never moved to make room for it). Each step's failure is reported with QFile's
-// description; a full disk shows up at write or flush, and some file systems report it only
-// at close.
-std::optional<QString> write_file(const QString &path, SaveMode mode, bool bom_at_start,
-                                  const std::function<QByteArray()> &encode)
+using Encoder = std::function<QByteArray()>;
+
+QString system_error(int code)
 {
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// "Success" may only follow data that is on the disk, not in the system's cache: a full disk
+// or a failing device can still refuse it here. Devices and pipes that cannot be synced
+// (EINVAL) have nothing to keep.
+std::optional<QString> sync_to_disk(int fd)
+{
+#ifdef Q_OS_WIN
+    if (_commit(fd) != 0 && errno != EINVAL)
+        return system_error(errno);
+#else
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        return system_error(errno);
+#endif
+    return std::nullopt;
+}
+
+// Makes a rename durable; a folder that cannot be opened or synced is no reason to fail a save
+// whose data is already on the disk.
+void sync_folder(const QString &folder)
+{
+#ifndef Q_OS_WIN
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+// A short write (the disk filled up part-way) carries no reason; writing the rest again makes
+// the system refuse it outright, and that refusal names the reason.
+std::optional<QString> write_all(QFileDevice &file, const char *data, qint64 size)
+{
+    for (qint64 done = 0; done < size;) {
+        const qint64 written = file.write(data + done, size - done);
+        if (written <= 0)
+            return file.errorString();
+        done += written;
+    }
+    return std::nullopt;
+}
+
+// Writes the byte-order mark when asked for and then the encoded bytes in one call, so a large
+// table is never moved to make room for the mark. The device is unbuffered: each failure is
+// reported where it happens, with the system's words.
+std::optional<QString> write_content(QFileDevice &file, bool with_bom, const Encoder &encode)
+{
+    if (with_bom)
+        if (auto error = write_all(file, UTF8_BOM, 3))
+            return error;
+    const QByteArray bytes = encode();
+    if (auto error = write_all(file, bytes.constData(), bytes.size()))
+        return error;
+    return sync_to_disk(file.handle());
+}
+
+// Overwrite through a temporary file in the same folder, renamed over the old one once the new
+// content is on the disk: a failure leaves the earlier file as it was. QSaveFile gives the new
+// file the old one's permissions.
+std::optional<QString> replace_file(QSaveFile &file, bool bom_at_start, const Encoder &encode)
+{
+    if (const auto error = write_content(file, bom_at_start, encode)) {
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    sync_folder(QFileInfo(file.fileName()).absolutePath());
+    return std::nullopt;
+}
+
+// Writes straight into the file; the mark goes out when writing begins at offset 0. Appending keeps
+// the earlier content whole: on a failure the file is cut back to its old length, or removed when
+// this save created it.
+std::optional<QString> write_in_place(const QString &path, SaveMode mode, bool bom_at_start,
+                                      const Encoder &encode)
+{
+    const bool existed = QFileInfo::exists(path);
     QFile file(path);
     const QIODevice::OpenMode flags =
-        QIODevice::WriteOnly |
+        QIODevice::WriteOnly | QIODevice::Unbuffered |
         (mode == SaveMode::Overwrite ? QIODevice::Truncate : QIODevice::Append);
     if (!file.open(flags))
         return file.errorString();
-    const bool at_start = mode == SaveMode::Overwrite || file.size() == 0;
-    const bool bom_ok = !(bom_at_start && at_start) || file.write(UTF8_BOM, 3) == 3;
-    const QByteArray bytes = bom_ok ? encode() : QByteArray();
-    if (!bom_ok || file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.close();
-        return error;
+    const qint64 old_size = file.size();
+    const std::optional<QString> error = write_content(file, bom_at_start && old_size == 0, encode);
+    if (error && mode == SaveMode::Append) {
+        if (existed) {
+            file.resize(old_size);
+            sync_to_disk(file.handle());
+        } else {
+            file.close();
+            QFile::remove(path);
+        }
     }
     file.close();
-    if (file.error() != QFileDevice::NoError)
-        return file.errorString();
-    return std::nullopt;
+    return error;
+}
+
+// The temporary-file route serves a regular file (or a new one) in a folder where a file can
+// be made. Anything else (a device, a folder that refuses new files, a missing folder) is
+// written in place, as it always was, so its errors keep their usual words.
+std::optional<QString> write_file(const QString &path, SaveMode mode, bool bom_at_start,
+                                  const Encoder &encode)
+{
+    const QFileInfo info(path);
+    if (mode == SaveMode::Append || (info.exists() && !info.isFile()))
+        return write_in_place(path, mode, bom_at_start, encode);
+    if (info.exists()) {
+        // A file we may not write (read-only, locked) is refused with the system's reason,
+        // never replaced behind its back; opening it to append changes nothing.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+            return probe.errorString();
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return write_in_place(path, mode, bom_at_start, encode);
+    return replace_file(file, bom_at_start, encode);
 }
 
 } // namespace

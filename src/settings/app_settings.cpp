@@ -90,6 +90,11 @@ void SerialDataLoggerApp::_save_config()
     s.show_welcome = welcome.isBool() ? welcome.toBool() : true;
     config_data_ = settings_to_object(s);
 
+    if (const auto aside = set_aside_unreadable_settings(config_file_, services_.clock())) {
+        services_.print(aside->message());
+        if (!aside->moved())
+            return;
+    }
     if (const auto error = save_settings_file(config_file_, write_settings_json(s)))
         services_.print(
             QStringLiteral("Warning: Could not save config file. Error: %1").arg(*error));

@@ -364,6 +364,69 @@ private slots:
                  qPrintable(f.printed[0]));
     }
 
+    void unreadable_file_is_moved_aside_before_the_close_writes_data()
+    {
+        QTest::addColumn<bool>("file_exists");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("trailing comma")
+            << true << QByteArray("{\n    \"baud_rate\": \"19200\",\n}") << true;
+        QTest::newRow("garbage") << true << QByteArray("\x01\xFFnot settings at all") << true;
+        QTest::newRow("too deep")
+            << true << QByteArray(2000, '[') + QByteArray(2000, ']') << true;
+        QTest::newRow("byte-order mark")
+            << true << QByteArray("\xEF\xBB\xBF{\"baud_rate\": \"19200\"}") << true;
+        QTest::newRow("cut short") << true << QByteArray("{\"port\": \"COM3\", \"baud") << true;
+        QTest::newRow("good file") << true << QByteArray("{\"baud_rate\": \"19200\"}") << false;
+        QTest::newRow("no file") << false << QByteArray() << false;
+    }
+    void unreadable_file_is_moved_aside_before_the_close_writes()
+    {
+        QFETCH(bool, file_exists);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, moved);
+        AppFixture f;
+        QVERIFY(QFile::remove(config_path(f)));
+        if (file_exists)
+            QVERIFY(write_all(config_path(f), bytes));
+        NextStart s(f);
+        s.printed.clear();
+        s->_save_config();
+
+        const QString aside = QStringLiteral("config.json.bad-20250815-103000");
+        QStringList expected_files{"config.json"};
+        if (moved)
+            expected_files.append(aside);
+        QCOMPARE(QDir(f.settings_dir()).entryList(QDir::Files, QDir::Name), expected_files);
+        if (moved) {
+            QCOMPARE(read_all(f.settings_dir() + QLatin1Char('/') + aside), bytes);
+            QCOMPARE(s.printed,
+                     QStringList{QStringLiteral("Moved unreadable config.json aside to ") + aside});
+        } else {
+            QCOMPARE(s.printed, QStringList());
+        }
+        // The new file is complete and loads.
+        QCOMPARE(written_object(config_path(f)).size(), qsizetype(12));
+    }
+
+    void second_close_in_the_same_second_keeps_both()
+    {
+        AppFixture f;
+        QVERIFY(write_all(config_path(f), "{,}"));
+        {
+            NextStart s(f);
+            QVERIFY(write_all(config_path(f), "first broken"));
+            s->_save_config();
+            QVERIFY(write_all(config_path(f), "second broken"));
+            s->_save_config();
+            QCOMPARE(s.printed.last(), QStringLiteral("Moved unreadable config.json aside to "
+                                                      "config.json.bad-20250815-103000-2"));
+        }
+        const QString bad = f.settings_dir() + QStringLiteral("/config.json.bad-20250815-103000");
+        QCOMPARE(read_all(bad), QByteArray("first broken"));
+        QCOMPARE(read_all(bad + QStringLiteral("-2")), QByteArray("second broken"));
+    }
+
     void failed_write_still_closes_the_window()
     {
         AppFixture f;
