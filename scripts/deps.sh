@@ -14,3 +14,5 @@ install_missing() {
 }
 
 BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core)
+# Making and checking the Debian package (scripts/package) and the installed files (scripts/test).
+PACKAGE_PACKAGES=(dpkg-dev file lintian man-db desktop-file-utils appstream)
