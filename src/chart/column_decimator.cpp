@@ -53,7 +53,9 @@ void ColumnDecimator::rebuild(qint64 begin_ms)
 {
     columns_.clear();
     begin_ = begin_ms;
-    next_ = series_->lower_bound(begin_ms);
+    // Whole columns only, so that a rebuild and a view moved forward tick by tick agree; the
+    // part left of the view is clipped by the axis.
+    next_ = series_->lower_bound(floor_div(begin_ms, width_) * width_);
 }
 
 void ColumnDecimator::add_until(qsizetype end_index)

@@ -101,8 +101,8 @@ std::pair<QString, QString> approximate_mean_and_std_dev(const ChartSeries &s,
 
 QString divide_rounded(const QString &numerator, const QString &denominator, int decimals)
 {
-    const mpz_class num(numerator.toStdString());
-    const mpz_class den(denominator.toStdString());
+    const mpz_class num(numerator.toStdString(), 10);
+    const mpz_class den(denominator.toStdString(), 10);
     return fixed_point(round_half_even(num * ten_to(decimals), den), decimals);
 }
 
