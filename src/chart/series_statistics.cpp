@@ -125,8 +125,11 @@ StatisticsTexts compute_statistics(const ChartSeries &series, qsizetype begin, q
         std::tie(t.mean, t.std_dev) = approximate_mean_and_std_dev(series, r, decimals);
     }
     const qint64 span = series.time(r.end - 1) - series.time(r.begin);
-    if (r.count() >= 2 && span > 0)
-        t.rate = QString::number(double(r.count() - 1) * 60000.0 / double(span), 'f', 1) +
-                 QStringLiteral(" /min");
+    if (r.count() >= 2 && span > 0) {
+        // Enough digits for a slow instrument, no false precision for a fast one.
+        const double rate = double(r.count() - 1) * 60000.0 / double(span);
+        const int decimals = rate >= 100 ? 0 : rate >= 1 ? 1 : 2;
+        t.rate = QString::number(rate, 'f', decimals) + QStringLiteral(" /min");
+    }
     return t;
 }
