@@ -273,10 +273,17 @@ void TestChartWindow::hover_shows_the_nearest_reading()
     rig.add(T0 + 60000, "30.00");
     QVERIFY(rig.show());
     ChartPlotView *plot = rig.window.plot_view();
-    const QPointF at = rig.window.chart()->mapToPosition(QPointF(double(T0 + 29000), 0));
-    const QPoint pos = plot->mapFromScene(rig.window.chart()->mapToScene(at));
-    QTest::mouseMove(plot->viewport(), pos);
-    QTRY_VERIFY(rig.text("Reading under the pointer").contains("-012.50 g"));
+    // The chart lays itself out after the first paint; the pointer goes where the point is then.
+    auto hover_near_second_reading = [&] {
+        const QPointF at = rig.window.chart()->mapToPosition(QPointF(double(T0 + 29000), 0));
+        const QPointF pos = plot->mapFromScene(rig.window.chart()->mapToScene(at));
+        // Straight to the viewport: no enter and leave events synthesised around it.
+        QMouseEvent move(QEvent::MouseMove, pos, plot->viewport()->mapToGlobal(pos), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot->viewport(), &move);
+        return rig.text("Reading under the pointer").contains("-012.50 g");
+    };
+    QTRY_VERIFY(hover_near_second_reading());
     QVERIFY(rig.text("Reading under the pointer").contains(":00.000") ||
             rig.text("Reading under the pointer").contains(":30.000"));
 }
