@@ -148,6 +148,9 @@ QWidget *ChartWindow::build_readout()
 QWidget *ChartWindow::build_controls()
 {
     auto *box = new QWidget(this);
+    // The theme has no checked look for plain buttons; the chosen range must stand out.
+    box->setStyleSheet(QStringLiteral(
+        "QPushButton:checked { background: #2c7be5; border-color: #2c7be5; color: #ffffff; }"));
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     unit_caption_ = new QLabel(QStringLiteral("Unit:"), box);
