@@ -13,6 +13,7 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core)
+# Qt Charts' CMake files need the OpenGL development files, which its package does not pull in.
+BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev libgl-dev fonts-dejavu-core qt6-charts-dev libqt6opengl6-dev libgmp-dev)
 # Making and checking the Debian package (scripts/package) and the installed files (scripts/test).
 PACKAGE_PACKAGES=(dpkg-dev file lintian man-db desktop-file-utils appstream)

@@ -2,10 +2,13 @@
 // Usage: serial-logger-screenshots [output folder]   (run under X, e.g. xvfb-run -a)
 #include "app/app_startup.h"
 #include "app/serial_data_logger_app.h"
+#include "chart/chart_model.h"
+#include "chart/chart_window.h"
 #include "lines/widget_line_pane.h"
 #include "support/app_test_access.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -86,6 +90,26 @@ void fill_sample_data(SerialDataLoggerApp &app)
                       QStringLiteral("success"));
 }
 
+// Three minutes of a filling line on a scale: each container filled to about 500 g in 20 s,
+// held, then taken off; ten readings a second with a little noise.
+qint64 fill_chart_model(ChartModel &model)
+{
+    const qint64 start = QDateTime(QDate(2025, 8, 15), QTime(10, 30)).toMSecsSinceEpoch();
+    quint32 noise = 12345;
+    qint64 t = start;
+    for (int i = 0; i < 1800; ++i) {
+        t = start + i * 100;
+        const double phase = std::fmod(i / 10.0, 30.0);
+        double grams = phase < 20 ? 500.0 * phase / 20 : phase < 27 ? 500.0 + (i % 300) / 60.0 : 0;
+        noise = noise * 1103515245u + 12345u;
+        grams += double(int(noise >> 16) % 100 - 50) / 100.0;
+        const QString stamp =
+            QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        model.add_reading(t, stamp, QString::number(grams, 'f', 2), QStringLiteral("g"));
+    }
+    return t;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -135,6 +159,18 @@ int main(int argc, char *argv[])
     logger->show_contact_info();
     prompts->next_path = out_dir + QStringLiteral("/welcome.png");
     logger->_show_welcome_popup();
+
+    ChartModel chart_model;
+    const qint64 last = fill_chart_model(chart_model);
+    auto *chart = new ChartWindow(chart_model, *prompts, [last] { return last + 4000; });
+    chart->resize(1000, 640);
+    chart->move(60, 60);
+    chart->show();
+    settle();
+    chart->refresh();
+    settle();
+    ok = save(chart, out_dir + QStringLiteral("/chart.png")) && ok;
+    delete chart;
 
     ok = ok && prompts->all_saved;
     delete root;

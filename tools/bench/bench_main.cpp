@@ -1,7 +1,8 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
-//   serial-logger-bench [--quick] [--only pipeline,serial,export,startup] [--lines N]
+//   serial-logger-bench [--quick] [--only pipeline,serial,export,startup,chart] [--lines N]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count. Run it on the offscreen platform: QT_QPA_PLATFORM=offscreen.
+#include "bench_chart.h"
 #include "bench_export.h"
 #include "bench_pipeline.h"
 #include "bench_serial.h"
@@ -116,6 +117,23 @@ int startup(const Options &options)
     return int(times.size()) == runs ? 0 : 1;
 }
 
+int chart(const Options &options)
+{
+    const ChartFigures f = run_chart(options.quick ? 100000 : 1000000);
+    figure("chart.readings", double(f.readings), "readings");
+    figure("chart.redraw", f.redraw_ms, "ms", 1);
+    figure("chart.redraw_slowest", f.redraw_slowest_ms, "ms", 1);
+    figure("chart.points_drawn", double(f.points_drawn), "points");
+    figure("chart.append_per_reading", f.append_us, "us", 3);
+    figure("chart.append_per_reading.model_only", f.append_model_only_us, "us", 3);
+    figure("chart.tick", f.tick_median_ms, "ms", 2);
+    figure("chart.tick_slowest", f.tick_slowest_ms, "ms", 1);
+    figure("chart.plot_width", f.plot_width, "px");
+    figure("chart.column_width", double(f.column_ms), "ms");
+    figure("chart.memory_per_reading", f.bytes_per_reading, "bytes", 1);
+    return f.points_drawn > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,7 +143,7 @@ int main(int argc, char **argv)
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "usage: %s [--quick] [--only pipeline,serial,export,startup] "
+                     "usage: %s [--quick] [--only pipeline,serial,export,startup,chart] "
                      "[--lines N]\n",
                      argv[0]);
         return 2;
@@ -140,5 +158,7 @@ int main(int argc, char **argv)
         failures += export_files(*options);
     if (options->wanted("startup"))
         failures += startup(*options);
+    if (options->wanted("chart"))
+        failures += chart(*options);
     return failures == 0 ? 0 : 1;
 }

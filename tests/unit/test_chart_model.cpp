@@ -1,0 +1,207 @@
+#include "app/local_time.h"
+#include "chart/chart_model.h"
+#include "chart/column_decimator.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+
+class TestChartModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void value_texts_come_back_data();
+    void value_texts_come_back();
+    void not_numbers_data();
+    void not_numbers();
+    void series_per_unit_and_skipped();
+    void changes_are_coalesced_and_clear_is_at_once();
+    void clock_stepped_back_keeps_order();
+    void decimation_keeps_min_and_max_per_column();
+    void incremental_decimation_matches_rebuild();
+    void epoch_of_local_time();
+};
+
+void TestChartModel::value_texts_come_back_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("leading zeros, sign") << "-012.50" << -12.5;
+    QTest::newRow("trailing point") << "12." << 12.0;
+    QTest::newRow("zero") << "0" << 0.0;
+    QTest::newRow("minus zero") << "-0.000" << 0.0;
+    QTest::newRow("Arabic-Indic digits") << "١٢.٥٠" << 12.5;
+    QTest::newRow("Devanagari digits") << "००७.५" << 7.5;
+    QTest::newRow("mixed scripts") << "1٢.5" << 12.5;
+    QTest::newRow("more digits than an integer holds")
+        << "123456789012345678901234.5" << 123456789012345678901234.5;
+    QTest::newRow("many decimals") << "0.000000000000000000000000001" << 1e-27;
+}
+
+// Each reading keeps 20 bytes, yet gives back the text as received.
+void TestChartModel::value_texts_come_back()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    ChartSeries s(QStringLiteral("g"));
+    s.append(1000, *parse_reading_value(QStringLiteral("5")), QStringLiteral("5"));
+    s.append(2000, *parse_reading_value(text), text);
+    s.append(3000, *parse_reading_value(QStringLiteral("7.25")), QStringLiteral("7.25"));
+    QCOMPARE(s.text(1), text);
+    QCOMPARE(s.value(1), value);
+    QCOMPARE(s.text(0), QStringLiteral("5"));
+    QCOMPARE(s.text(2), QStringLiteral("7.25"));
+}
+
+void TestChartModel::not_numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *t : {"", "-", ".5", "12.5.", "1e5", "+5", " 12", "12 ", "²", "0x10", "--1"})
+        QTest::newRow(t[0] ? t : "empty") << QString::fromUtf8(t);
+}
+
+void TestChartModel::not_numbers()
+{
+    QFETCH(QString, text);
+    QVERIFY(!parse_reading_value(text));
+}
+
+void TestChartModel::series_per_unit_and_skipped()
+{
+    ChartModel model;
+    model.add_reading(1000, "10:00:01.000", "12.50", "g");
+    model.add_reading(2000, "10:00:02.000", "1.2345", "kg");
+    model.add_reading(3000, "10:00:03.000", "7", "");
+    model.add_reading(4000, "10:00:04.000", "abc", "g");
+    model.add_reading(5000, "10:00:05.000", "12.75", "g");
+    model.add_reading(6000, "10:00:06.000", "1.2.3", "kg");
+    QCOMPARE(model.series_count(), 3);
+    QCOMPARE(model.series(0).unit(), QStringLiteral("g"));
+    QCOMPARE(model.series(1).unit(), QStringLiteral("kg"));
+    QCOMPARE(model.series(2).unit(), QString());
+    QCOMPARE(model.series(model.series_index("g")).size(), 2);
+    QCOMPARE(model.series(model.series_index("g")).text(1), QStringLiteral("12.75"));
+    QCOMPARE(model.series(model.series_index("kg")).size(), 1);
+    QCOMPARE(model.series(model.series_index("")).size(), 1);
+    QCOMPARE(model.series_index("lb"), -1);
+    QCOMPARE(model.readings(), 4);
+    QCOMPARE(model.skipped(), 2);
+    // The last reading is the last good one.
+    QCOMPARE(model.last().value, QStringLiteral("12.75"));
+    QCOMPARE(model.last().timestamp_text, QStringLiteral("10:00:05.000"));
+    QCOMPARE(model.last().epoch_ms, 5000);
+}
+
+void TestChartModel::changes_are_coalesced_and_clear_is_at_once()
+{
+    ChartModel model;
+    QSignalSpy spy(&model, &ChartModel::changed);
+    for (int i = 0; i < 1000; ++i)
+        model.add_reading(i, "t", QString::number(i), "g");
+    QCOMPARE(spy.count(), 0);
+    QTRY_COMPARE(spy.count(), 1);
+    QTest::qWait(2 * ChartModel::NOTIFY_INTERVAL_MS);
+    QCOMPARE(spy.count(), 1);
+
+    model.add_reading(5000, "t", "x", "g");
+    const quint64 generation = model.generation();
+    model.clear();
+    QCOMPARE(spy.count(), 2); // at once, and the pending notice is dropped
+    QCOMPARE(model.generation(), generation + 1);
+    QCOMPARE(model.series_count(), 0);
+    QCOMPARE(model.skipped(), 0);
+    QVERIFY(!model.has_last());
+    QTest::qWait(2 * ChartModel::NOTIFY_INTERVAL_MS);
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestChartModel::clock_stepped_back_keeps_order()
+{
+    ChartModel model;
+    model.add_reading(10000, "a", "1", "g");
+    model.add_reading(9000, "b", "2", "g");
+    model.add_reading(11000, "c", "3", "g");
+    const ChartSeries &s = model.series(0);
+    QCOMPARE(s.time(1), 10000);
+    QCOMPARE(s.lower_bound(10500), 2);
+    QCOMPARE(s.nearest(10400), 1);
+    QCOMPARE(s.nearest(10600), 2);
+}
+
+// Each column must show exactly the lowest and highest reading that falls in it.
+void TestChartModel::decimation_keeps_min_and_max_per_column()
+{
+    ChartSeries s(QStringLiteral("g"));
+    QRandomGenerator rng(17);
+    qint64 t = 1'700'000'000'000;
+    for (int i = 0; i < 100000; ++i) {
+        t += rng.bounded(20);
+        // Rare single-reading spikes that a plain sub-sample would drop.
+        const int v = rng.bounded(1000) == 0 ? 100000 + i : rng.bounded(2000) - 1000;
+        const QString text = QString::number(v);
+        s.append(t, *parse_reading_value(text), text);
+    }
+    const qint64 begin = s.time(0) + 1000;
+    const qint64 end = s.time(s.size() - 1) - 1000;
+    ColumnDecimator d;
+    d.update(s, 1, begin, end, 800);
+    const qint64 w = d.column_width();
+    QVERIFY(d.columns() <= 801 && d.columns() >= 400);
+
+    std::map<qint64, std::pair<double, double>> expected;
+    // Columns are whole: the first one starts at its boundary, left of the view.
+    for (qsizetype i = s.lower_bound(begin / w * w); i < s.upper_bound(end); ++i) {
+        const qint64 key = s.time(i) / w;
+        auto [it, fresh] = expected.try_emplace(key, s.value(i), s.value(i));
+        it->second.first = std::min(it->second.first, s.value(i));
+        it->second.second = std::max(it->second.second, s.value(i));
+    }
+    std::map<qint64, std::pair<double, double>> drawn;
+    for (const QPointF &p : d.points()) {
+        auto [it, fresh] = drawn.try_emplace(qint64(p.x()) / w, p.y(), p.y());
+        it->second.first = std::min(it->second.first, p.y());
+        it->second.second = std::max(it->second.second, p.y());
+    }
+    QCOMPARE(drawn, expected);
+    QVERIFY(d.points().size() <= 2 * d.columns());
+}
+
+// A view that follows new data, updated tick by tick, draws what a fresh rebuild draws.
+void TestChartModel::incremental_decimation_matches_rebuild()
+{
+    ChartSeries s(QStringLiteral("g"));
+    QRandomGenerator rng(5);
+    ColumnDecimator following;
+    qint64 t = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+        for (int k = 0; k < 50; ++k) {
+            t += 1 + rng.bounded(30);
+            const QString text = QString::number(rng.bounded(10000) / 100.0, 'f', 2);
+            s.append(t, *parse_reading_value(text), text);
+        }
+        following.update(s, 1, t - 60000, t, 600);
+    }
+    ColumnDecimator fresh;
+    fresh.update(s, 1, t - 60000, t, 600);
+    QCOMPARE(following.points(), fresh.points());
+    QVERIFY(following.readings_visited() < 200 * 50 + 1000); // new readings only, no rescans
+}
+
+void TestChartModel::epoch_of_local_time()
+{
+    for (const LocalDateTime &t :
+         {LocalDateTime{2025, 8, 15, 10, 30, 0, 123999}, LocalDateTime{2025, 1, 1, 0, 0, 0, 0},
+          LocalDateTime{2025, 8, 15, 10, 59, 59, 999999},
+          LocalDateTime{2025, 8, 15, 11, 0, 0, 1000}}) {
+        const QDateTime expected(QDate(t.year, t.month, t.day),
+                                 QTime(t.hour, t.minute, t.second, t.microsecond / 1000));
+        QCOMPARE(epoch_ms_of(t), expected.toMSecsSinceEpoch());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestChartModel)
+#include "test_chart_model.moc"
