@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "app/bound_variable.h"
 #include "app/main_window_ui.h"
+#include "chart/chart_model.h"
 #include "lines/session.h"
 #include "serial/acquisition.h"
 
@@ -16,6 +17,7 @@
 class QDialog;
 class QMainWindow;
 class QPushButton;
+class ChartWindow;
 class PaneBatcher;
 struct AppTestAccess;
 
@@ -79,12 +81,17 @@ public:
     void copy_email();
     void on_welcome_close();
 
+    // ---- further windows ----
+    // Opens the live chart, or brings it to the front when it is open already.
+    void show_live_chart();
+
     // ---- what the rest of the program and the tests may read ----
     QMainWindow *root() const { return root_; }
     const Services &services() const { return services_; }
     const MainWindowUi &ui() const { return ui_; }
     const Session &session() const { return session_; }
     const Acquisition &acquisition() const { return acquisition_; }
+    const ChartModel &chart_model() const { return chart_model_; }
     const MeasurementCache &data_cache() const { return session_.data_cache(); }
     const PackedText &debug_log_cache() const { return session_.debug_log_cache(); }
     bool is_dirty() const { return session_.is_dirty(); }
@@ -123,6 +130,9 @@ private:
     // Declared after the session: the reader is stopped before anything it feeds goes away.
     Acquisition acquisition_;
     PaneBatcher *panes_ = nullptr;
+    // The chart's data lives for the whole run; its window only while it is open.
+    ChartModel chart_model_;
+    QPointer<ChartWindow> chart_window_;
     QString config_file_;
     QJsonObject config_data_;
     bool shutdown_pending_ = false;

@@ -1,6 +1,6 @@
 #include "chart/chart_model.h"
 
-#include "app/local_time.h"
+#include "lines/local_time.h"
 
 #include <QDateTime>
 

@@ -12,6 +12,12 @@ void SerialDataLoggerApp::create_menu()
 {
     QMenuBar *menu_bar = root_->menuBar();
 
+    // The program's own menus come before Help and About.
+    QMenu *view_menu = menu_bar->addMenu(QStringLiteral("&View"));
+    view_menu->setTearOffEnabled(false);
+    view_menu->addAction(QStringLiteral("&Live Chart..."), this,
+                         &SerialDataLoggerApp::show_live_chart);
+
     QMenu *help_menu = menu_bar->addMenu(QStringLiteral("Help"));
     help_menu->setTearOffEnabled(false);
     help_menu->addAction(QStringLiteral("Instructions"), this,

@@ -14,6 +14,8 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
     if (!outcome.record)
         return;
     const MeasurementRecord &record = *outcome.record;
+    chart_model_.add_reading(epoch_ms_of(outcome.record_time), record.timestamp, record.value,
+                             record.unit);
     _update_save_button_state();
     // The count is already up to date when the status line shows it.
     update_display(display_line(record.timestamp, record.value, record.unit));

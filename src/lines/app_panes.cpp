@@ -25,6 +25,7 @@ void SerialDataLoggerApp::clear_data_and_display()
     }
     panes_->clear();
     session_.clear();
+    chart_model_.clear();
     _update_save_button_state();
     update_status(QStringLiteral("Display and cache cleared."), QStringLiteral("warning"));
 }

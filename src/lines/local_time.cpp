@@ -27,8 +27,8 @@ LocalDateTime local_now()
 #endif
         cached_secs = secs;
     }
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-            static_cast<int>(frac)};
+    return {tm.tm_year + 1900, tm.tm_mon + 1,         tm.tm_mday, tm.tm_hour, tm.tm_min,
+            tm.tm_sec,         static_cast<int>(frac)};
 }
 
 static void append_padded(QString &out, int value, int width)
@@ -48,13 +48,27 @@ QString format_local_time(const LocalDateTime &t, QStringView code)
         }
         const QChar k = code[++i];
         switch (k.unicode()) {
-        case 'Y': append_padded(out, t.year, 4); break;
-        case 'm': append_padded(out, t.month, 2); break;
-        case 'd': append_padded(out, t.day, 2); break;
-        case 'H': append_padded(out, t.hour, 2); break;
-        case 'M': append_padded(out, t.minute, 2); break;
-        case 'S': append_padded(out, t.second, 2); break;
-        case '%': out += QLatin1Char('%'); break;
+        case 'Y':
+            append_padded(out, t.year, 4);
+            break;
+        case 'm':
+            append_padded(out, t.month, 2);
+            break;
+        case 'd':
+            append_padded(out, t.day, 2);
+            break;
+        case 'H':
+            append_padded(out, t.hour, 2);
+            break;
+        case 'M':
+            append_padded(out, t.minute, 2);
+            break;
+        case 'S':
+            append_padded(out, t.second, 2);
+            break;
+        case '%':
+            out += QLatin1Char('%');
+            break;
         default:
             out += c;
             out += k;

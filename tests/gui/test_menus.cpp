@@ -10,7 +10,7 @@ namespace {
 QMenu *menu_titled(QMainWindow *root, const QString &title)
 {
     for (QAction *action : root->menuBar()->actions()) {
-        if (action->menu() && action->text() == title)
+        if (action->menu() && QString(action->text()).remove(QLatin1Char('&')) == title)
             return action->menu();
     }
     return nullptr;
@@ -22,7 +22,7 @@ QAction *item(QMainWindow *root, const QString &menu, const QString &text)
     if (!m)
         return nullptr;
     for (QAction *action : m->actions()) {
-        if (action->text() == text)
+        if (QString(action->text()).remove(QLatin1Char('&')) == text)
             return action;
     }
     return nullptr;
@@ -39,20 +39,23 @@ private slots:
         AppFixture f;
         QStringList menus;
         for (QAction *action : f.root()->menuBar()->actions())
-            menus << action->text();
-        QCOMPARE(menus, (QStringList{QStringLiteral("Help"), QStringLiteral("About")}));
+            menus << QString(action->text()).remove(QLatin1Char('&'));
+        // The program's own menus come first; Help and About stay last, as they were.
+        QCOMPARE(menus, (QStringList{QStringLiteral("View"), QStringLiteral("Help"),
+                                     QStringLiteral("About")}));
 
         const std::pair<QString, QStringList> expected[] = {
             {QStringLiteral("Help"),
              {QStringLiteral("Instructions"), QStringLiteral("Contact Information")}},
-            {QStringLiteral("About"), {QStringLiteral("Version"), QStringLiteral("Ardvane")}}};
+            {QStringLiteral("About"), {QStringLiteral("Version"), QStringLiteral("Ardvane")}},
+            {QStringLiteral("View"), {QStringLiteral("Live Chart...")}}};
         for (const auto &[title, items] : expected) {
             QMenu *menu = menu_titled(f.root(), title);
             QVERIFY(menu);
             QVERIFY(!menu->isTearOffEnabled());
             QStringList texts;
             for (QAction *action : menu->actions())
-                texts << action->text();
+                texts << QString(action->text()).remove(QLatin1Char('&'));
             QCOMPARE(texts, items);
         }
     }

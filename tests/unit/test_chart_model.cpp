@@ -1,4 +1,4 @@
-#include "app/local_time.h"
+#include "lines/local_time.h"
 #include "chart/chart_model.h"
 #include "chart/column_decimator.h"
 
