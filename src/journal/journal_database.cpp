@@ -216,6 +216,9 @@ JournalOpenResult open_journal(const QString &folder)
 
 QVariant journal_text_value(const QString &text)
 {
+    // Qt binds a null string as SQL NULL; an empty text is still a text.
+    if (text.isNull())
+        return QString(QLatin1StringView(""));
     if (text.isValidUtf16())
         return text;
     return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
