@@ -69,6 +69,9 @@ void JournalWorker::drain()
             return;
         if (!std::visit([this](auto &c) { return apply(c); }, command))
             return;
+        // A backlog is committed as it is worked off, not all at the end.
+        if (in_transaction_ && transaction_age_.elapsed() >= commit_interval_.count() && !commit())
+            return;
     }
     commit_when_due();
 }
