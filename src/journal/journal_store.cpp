@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 const char SESSION_COLUMNS[] =
@@ -121,6 +123,23 @@ std::optional<JournalSessionInfo> JournalStore::last_unclean_session(qint64 exce
             return s;
     }
     return std::nullopt;
+}
+
+std::optional<std::vector<JournalSessionInfo>> JournalStore::chain_ending_at(qint64 session) const
+{
+    std::vector<JournalSessionInfo> chain;
+    // Ids only ever grow along a chain, which also ends any loop a damaged file could hold.
+    for (qint64 id = session; id != 0 && (chain.empty() || id < chain.back().id);) {
+        std::optional<JournalSessionInfo> s = this->session(id);
+        if (!s)
+            break;
+        id = s->previous_session;
+        chain.push_back(std::move(*s));
+    }
+    if (chain.empty())
+        return std::nullopt;
+    std::reverse(chain.begin(), chain.end());
+    return chain;
 }
 
 std::optional<std::vector<JournalConsoleEntry>>

@@ -70,6 +70,10 @@ public:
     // the start offers to restore. `except` skips a session this instance is writing.
     std::optional<JournalSessionInfo> last_unclean_session(qint64 except = 0) const;
 
+    // The session and the ones it continues (reconnects without Clear Data in between),
+    // oldest first: together they hold what the caches held.
+    std::optional<std::vector<JournalSessionInfo>> chain_ending_at(qint64 session) const;
+
     // Rows by index within their kind, for paging one pane at a time.
     std::optional<std::vector<JournalConsoleEntry>> read_console(qint64 session, qint64 first,
                                                                  qint64 count) const;

@@ -4,12 +4,27 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QStringList>
 
 namespace {
 
 // What a row adds to a session's size: its texts as UTF-8 (near enough from the UTF-16
 // length) plus the key, the sequence number and SQLite's cell overhead.
 constexpr qint64 ROW_OVERHEAD = 12;
+constexpr int BLOCK_ROWS = 64;
+
+QString insert_sql(const char *table, const char *columns, int values, int rows)
+{
+    QString tuple = QStringLiteral("(?");
+    for (int i = 1; i < values; ++i)
+        tuple += QStringLiteral(", ?");
+    tuple += u')';
+    QStringList tuples;
+    for (int i = 0; i < rows; ++i)
+        tuples.push_back(tuple);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(QLatin1StringView(table), QLatin1StringView(columns), tuples.join(u','));
+}
 
 qint64 text_bytes(const QString &text)
 {
@@ -41,14 +56,20 @@ QString JournalWorker::open(const QString &folder)
     QSqlDatabase db = connection_->database();
     insert_console_.emplace(db);
     insert_measurement_.emplace(db);
-    if (!insert_console_->prepare(QStringLiteral(
-            "INSERT INTO console (session, idx, seq, text, raw) VALUES (?, ?, ?, ?, ?)")) ||
-        !insert_measurement_->prepare(
-            QStringLiteral("INSERT INTO measurements (session, idx, seq, timestamp, value, unit) "
-                           "VALUES (?, ?, ?, ?, ?, ?)"))) {
+    insert_console_block_.emplace(db);
+    insert_measurement_block_.emplace(db);
+    const char *console_columns = "session, idx, seq, text, raw";
+    const char *measurement_columns = "session, idx, seq, timestamp, value, unit";
+    if (!insert_console_->prepare(insert_sql("console", console_columns, 5, 1)) ||
+        !insert_measurement_->prepare(insert_sql("measurements", measurement_columns, 6, 1)) ||
+        !insert_console_block_->prepare(insert_sql("console", console_columns, 5, BLOCK_ROWS)) ||
+        !insert_measurement_block_->prepare(
+            insert_sql("measurements", measurement_columns, 6, BLOCK_ROWS))) {
         const QString reason = reason_of(insert_console_->lastError());
         insert_console_.reset();
         insert_measurement_.reset();
+        insert_console_block_.reset();
+        insert_measurement_block_.reset();
         connection_.reset();
         return reason;
     }
@@ -83,6 +104,8 @@ void JournalWorker::finish()
         commit();
     insert_console_.reset();
     insert_measurement_.reset();
+    insert_console_block_.reset();
+    insert_measurement_block_.reset();
     connection_.reset();
     live_lock_.reset();
 }
@@ -187,6 +210,35 @@ bool JournalWorker::apply(journal_command::Begin &command)
     return true;
 }
 
+bool JournalWorker::bind_console(QSqlQuery &q, int row, const JournalConsoleEntry &entry,
+                                 qint64 seq)
+{
+    const int at = row * 5;
+    q.bindValue(at, session_);
+    q.bindValue(at + 1, console_count_);
+    q.bindValue(at + 2, seq);
+    q.bindValue(at + 3, journal_text_value(entry.text));
+    q.bindValue(at + 4, entry.raw.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
+                                           : QVariant(entry.raw));
+    ++console_count_;
+    bytes_ += text_bytes(entry.text) + entry.raw.size() + ROW_OVERHEAD;
+    return true;
+}
+
+bool JournalWorker::bind_measurement(QSqlQuery &q, int row, const JournalMeasurement &m, qint64 seq)
+{
+    const int at = row * 6;
+    q.bindValue(at, session_);
+    q.bindValue(at + 1, measurement_count_);
+    q.bindValue(at + 2, seq);
+    q.bindValue(at + 3, journal_text_value(m.timestamp));
+    q.bindValue(at + 4, journal_text_value(m.value));
+    q.bindValue(at + 5, journal_text_value(m.unit));
+    ++measurement_count_;
+    bytes_ += text_bytes(m.timestamp) + text_bytes(m.value) + text_bytes(m.unit) + ROW_OVERHEAD;
+    return true;
+}
+
 bool JournalWorker::apply(journal_command::Append &command)
 {
     // Lines outside a session (none begun, or the journal came up mid-run) are not kept.
@@ -194,47 +246,54 @@ bool JournalWorker::apply(journal_command::Append &command)
         return true;
     if (!begin_transaction())
         return false;
+    // Each row's place among both kinds; the kinds then go in separately, in blocks.
     const JournalBatch &batch = command.batch;
-    std::size_t next_console = 0;
-    std::size_t next_measurement = 0;
-    for (const JournalBatch::Kind kind : batch.order()) {
-        const qint64 seq = console_count_ + measurement_count_;
-        if (kind == JournalBatch::Kind::Console) {
-            const JournalConsoleEntry &entry = batch.console()[next_console++];
-            QSqlQuery &q = *insert_console_;
-            q.bindValue(0, session_);
-            q.bindValue(1, console_count_);
-            q.bindValue(2, seq);
-            q.bindValue(3, journal_text_value(entry.text));
-            q.bindValue(4, entry.raw.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
-                                              : QVariant(entry.raw));
-            if (!exec(q))
-                return false;
-            ++console_count_;
-            bytes_ += text_bytes(entry.text) + entry.raw.size() + ROW_OVERHEAD;
-        } else {
-            const JournalMeasurement &m = batch.measurements()[next_measurement++];
-            QSqlQuery &q = *insert_measurement_;
-            q.bindValue(0, session_);
-            q.bindValue(1, measurement_count_);
-            q.bindValue(2, seq);
-            q.bindValue(3, journal_text_value(m.timestamp));
-            q.bindValue(4, journal_text_value(m.value));
-            q.bindValue(5, journal_text_value(m.unit));
-            if (!exec(q))
-                return false;
-            ++measurement_count_;
-            bytes_ +=
-                text_bytes(m.timestamp) + text_bytes(m.value) + text_bytes(m.unit) + ROW_OVERHEAD;
-        }
+    std::vector<qint64> console_seq;
+    std::vector<qint64> measurement_seq;
+    console_seq.reserve(batch.console().size());
+    measurement_seq.reserve(batch.measurements().size());
+    qint64 seq = console_count_ + measurement_count_;
+    for (const JournalBatch::Kind kind : batch.order())
+        (kind == JournalBatch::Kind::Console ? console_seq : measurement_seq).push_back(seq++);
+
+    const std::size_t consoles = batch.console().size();
+    for (std::size_t i = 0; i < consoles;) {
+        const bool block = consoles - i >= std::size_t(BLOCK_ROWS);
+        QSqlQuery &q = block ? *insert_console_block_ : *insert_console_;
+        const int rows = block ? BLOCK_ROWS : 1;
+        for (int r = 0; r < rows; ++r, ++i)
+            bind_console(q, r, batch.console()[i], console_seq[i]);
+        if (!exec(q))
+            return false;
+    }
+    const std::size_t measurements = batch.measurements().size();
+    for (std::size_t i = 0; i < measurements;) {
+        const bool block = measurements - i >= std::size_t(BLOCK_ROWS);
+        QSqlQuery &q = block ? *insert_measurement_block_ : *insert_measurement_;
+        const int rows = block ? BLOCK_ROWS : 1;
+        for (int r = 0; r < rows; ++r, ++i)
+            bind_measurement(q, r, batch.measurements()[i], measurement_seq[i]);
+        if (!exec(q))
+            return false;
     }
     return true;
 }
 
 bool JournalWorker::apply(journal_command::Clear &command)
 {
-    if (session_ != 0 && !close_session(true, true))
-        return false;
+    if (session_ != 0) {
+        if (!close_session(true, true))
+            return false;
+    } else if (previous_session_ != 0) {
+        // Cleared after Disconnect: the lines of the session that ended are gone from memory.
+        if (!begin_transaction() ||
+            !exec(QStringLiteral("UPDATE sessions SET cleared = 1 WHERE id = ?"),
+                  {previous_session_}) ||
+            !commit())
+            return false;
+    }
+    // What follows a clear starts from empty caches: it never continues a session.
+    previous_session_ = 0;
     if (!command.next)
         return true;
     journal_command::Begin begin{std::move(*command.next)};

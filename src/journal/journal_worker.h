@@ -50,8 +50,15 @@ private:
     JournalWriter *owner_;
     std::chrono::milliseconds commit_interval_;
     std::unique_ptr<JournalConnection> connection_;
+    bool bind_console(QSqlQuery &query, int row, const JournalConsoleEntry &entry, qint64 seq);
+    bool bind_measurement(QSqlQuery &query, int row, const JournalMeasurement &m, qint64 seq);
+
+    // Single rows, and blocks of rows in one statement: each statement's run costs far more in
+    // Qt SQL than its values do.
     std::optional<QSqlQuery> insert_console_;
     std::optional<QSqlQuery> insert_measurement_;
+    std::optional<QSqlQuery> insert_console_block_;
+    std::optional<QSqlQuery> insert_measurement_block_;
     QTimer *commit_timer_ = nullptr;
     bool failed_ = false;
 

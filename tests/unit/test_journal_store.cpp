@@ -176,6 +176,39 @@ private slots:
         }
     }
 
+    void a_reconnect_chain_holds_what_the_caches_held()
+    {
+        QTemporaryDir dir;
+        std::vector<qint64> ids;
+        {
+            WriterUnderTest w(dir.path());
+            JournalSessionStart reconnect = start_now();
+            reconnect.continues_previous = true;
+            w.writer.begin_session(start_now());
+            w.writer.end_session(true);
+            w.writer.mark_cleared(std::nullopt);
+            w.writer.begin_session(reconnect); // after Clear Data: a fresh start
+            w.writer.append(numbered_batch(0, 2));
+            w.writer.end_session(true);
+            w.writer.begin_session(reconnect);
+            w.writer.append(numbered_batch(2, 2));
+            w.writer.end_session(true);
+            w.writer.begin_session(reconnect);
+            w.writer.append(numbered_batch(4, 2));
+            for (int i = 0; i < 4; ++i)
+                ids.push_back(w.session(i));
+            w.writer.shut_down();
+        }
+        const auto store = open_store(dir.path());
+        QVERIFY(store->session(ids[0])->cleared);
+        QCOMPARE(store->last_unclean_session()->id, ids[3]);
+        const auto chain = store->chain_ending_at(ids[3]);
+        QVERIFY(chain);
+        QCOMPARE(chain->size(), std::size_t(3));
+        QCOMPARE(chain->front().id, ids[1]);
+        QCOMPARE(chain->back().id, ids[3]);
+    }
+
     void a_deleted_session_leaves_the_others()
     {
         QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -51,10 +52,14 @@ JournalFigures run_journal(qint64 lines)
     qint64 handoff_ns = 0;
     {
         JournalWriter writer;
+        QEventLoop until_done;
         QObject::connect(&writer, &JournalWriter::committed, [&](const JournalCommit &c) {
             commit_us.push_back(c.commit_us);
             committed = c.console_count;
+            if (committed >= lines)
+                until_done.quit();
         });
+        QObject::connect(&writer, &JournalWriter::failed, &until_done, &QEventLoop::quit);
         if (writer.open(dir.path())) {
             f.ok = false;
             return f;
@@ -71,8 +76,9 @@ JournalFigures run_journal(qint64 lines)
             writer.append(std::move(batch));
             handoff_ns += handoff.nsecsElapsed();
         }
-        while (committed < lines && writer.is_on())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Waits without polling, so the writer's thread has the machine to itself.
+        if (committed < lines && writer.is_on())
+            until_done.exec();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         f.ok = committed == lines;
         f.lines_per_second = double(lines) / seconds;
