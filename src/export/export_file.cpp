@@ -23,7 +23,8 @@ SaveMode save_mode_from_text(QStringView shown)
 
 namespace {
 
-using Encoder = std::function<QByteArray()>;
+// Hands the encoded bytes to the write callback, in one piece or many; returns a reason to stop.
+using Producer = std::function<std::optional<QString>(const ExportWrite &)>;
 
 QString system_error(int code)
 {
@@ -73,24 +74,46 @@ std::optional<QString> write_all(QFileDevice &file, const char *data, qint64 siz
     return std::nullopt;
 }
 
-// Writes the byte-order mark when asked for and then the encoded bytes in one call, so a large
-// table is never moved to make room for the mark. The device is unbuffered: each failure is
-// reported where it happens, with the system's words.
-std::optional<QString> write_content(QFileDevice &file, bool with_bom, const Encoder &encode)
+// Writes the byte-order mark when asked for and then whatever the producer hands over (the mark
+// goes out on its own, so a large table is never moved to make room for it). The device is
+// unbuffered: each failure is reported where it happens, with the system's words.
+std::optional<QString> write_content(QFileDevice &file, bool with_bom, const Producer &produce)
 {
     if (with_bom)
         if (auto error = write_all(file, UTF8_BOM, 3))
             return error;
-    const QByteArray bytes = encode();
-    if (auto error = write_all(file, bytes.constData(), bytes.size()))
-        return error;
+    std::optional<QString> write_error;
+    const std::optional<QString> stopped = produce([&](QByteArrayView bytes) {
+        if (!write_error)
+            write_error = write_all(file, bytes.data(), bytes.size());
+        return !write_error;
+    });
+    if (write_error)
+        return write_error;
+    if (stopped)
+        return stopped;
     return sync_to_disk(file.handle());
+}
+
+// The whole encoding as one piece.
+Producer in_one_piece(const std::function<QByteArray()> &encode)
+{
+    return [encode](const ExportWrite &write) -> std::optional<QString> {
+        write(encode());
+        return std::nullopt;
+    };
+}
+
+// Only this test decides the header: an existing empty file in append mode gets none.
+bool wants_header(const QString &path, SaveMode mode)
+{
+    return mode == SaveMode::Overwrite || !QFileInfo::exists(path);
 }
 
 // Overwrite through a temporary file in the same folder, renamed over the old one once the new
 // content is on the disk: a failure leaves the earlier file as it was. QSaveFile gives the new
 // file the old one's permissions.
-std::optional<QString> replace_file(QSaveFile &file, bool bom_at_start, const Encoder &encode)
+std::optional<QString> replace_file(QSaveFile &file, bool bom_at_start, const Producer &encode)
 {
     if (const auto error = write_content(file, bom_at_start, encode)) {
         file.cancelWriting();
@@ -106,7 +129,7 @@ std::optional<QString> replace_file(QSaveFile &file, bool bom_at_start, const En
 // the earlier content whole: on a failure the file is cut back to its old length, or removed when
 // this save created it.
 std::optional<QString> write_in_place(const QString &path, SaveMode mode, bool bom_at_start,
-                                      const Encoder &encode)
+                                      const Producer &encode)
 {
     const bool existed = QFileInfo::exists(path);
     QFile file(path);
@@ -134,7 +157,7 @@ std::optional<QString> write_in_place(const QString &path, SaveMode mode, bool b
 // be made. Anything else (a device, a folder that refuses new files, a missing folder) is
 // written in place, as it always was, so its errors keep their usual words.
 std::optional<QString> write_file(const QString &path, SaveMode mode, bool bom_at_start,
-                                  const Encoder &encode)
+                                  const Producer &encode)
 {
     const QFileInfo info(path);
     if (mode == SaveMode::Append || (info.exists() && !info.isFile()))
@@ -158,15 +181,30 @@ std::optional<QString> write_measurement_file(const QString &path, SaveMode mode
                                               MeasurementFormat format,
                                               const MeasurementCache &records)
 {
-    // Only this test decides the header: an existing empty file in append mode gets none.
-    const bool existed = QFileInfo::exists(path);
-    const bool with_header = mode == SaveMode::Overwrite || !existed;
-    return write_file(path, mode, true,
-                      [&] { return encode_measurements(format, records, with_header); });
+    const bool with_header = wants_header(path, mode);
+    return write_file(path, mode, true, in_one_piece([&] {
+                          return encode_measurements(format, records, with_header);
+                      }));
 }
 
 std::optional<QString> write_log_file(const QString &path, SaveMode mode, const PackedText &entries,
                                       LogLineEnds line_ends)
 {
-    return write_file(path, mode, false, [&] { return encode_log(entries, line_ends); });
+    return write_file(path, mode, false,
+                      in_one_piece([&] { return encode_log(entries, line_ends); }));
+}
+
+std::optional<QString> write_measurement_file_streamed(const QString &path, SaveMode mode,
+                                                       const ExportProducer &produce)
+{
+    const bool with_header = wants_header(path, mode);
+    return write_file(path, mode, true,
+                      [&](const ExportWrite &write) { return produce(with_header, write); });
+}
+
+std::optional<QString> write_log_file_streamed(const QString &path, SaveMode mode,
+                                               const ExportProducer &produce)
+{
+    return write_file(path, mode, false,
+                      [&](const ExportWrite &write) { return produce(false, write); });
 }

@@ -2,9 +2,11 @@
 
 #include "export/export_encoders.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 // Only the exact text "Overwrite" empties a file; every other Save Mode text appends, so a
@@ -24,3 +26,15 @@ std::optional<QString> write_measurement_file(const QString &path, SaveMode mode
 // The log: no byte-order mark, no header.
 std::optional<QString> write_log_file(const QString &path, SaveMode mode, const PackedText &entries,
                                       LogLineEnds line_ends);
+
+// For sources too large to encode at once (a stored session): the producer is told whether the
+// table wants its header and hands the encoded pieces to `write` one after the other; it
+// returns a reason to stop early. The same opening rule, byte-order mark and header rule apply,
+// so the bytes equal those of the writers above for the same records.
+using ExportWrite = std::function<bool(QByteArrayView bytes)>;
+using ExportProducer =
+    std::function<std::optional<QString>(bool with_header, const ExportWrite &write)>;
+std::optional<QString> write_measurement_file_streamed(const QString &path, SaveMode mode,
+                                                       const ExportProducer &produce);
+std::optional<QString> write_log_file_streamed(const QString &path, SaveMode mode,
+                                               const ExportProducer &produce);

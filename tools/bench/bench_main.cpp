@@ -1,9 +1,10 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
-//   serial-logger-bench [--quick] [--only pipeline,serial,export,startup,chart] [--lines N]
+//   serial-logger-bench [--quick] [--only pipeline,serial,export,startup,chart,journal] [--lines N]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count. Run it on the offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "bench_chart.h"
 #include "bench_export.h"
+#include "bench_journal.h"
 #include "bench_pipeline.h"
 #include "bench_serial.h"
 #include "bench_startup.h"
@@ -102,6 +103,20 @@ int export_files(const Options &options)
     return f.ok ? 0 : 1;
 }
 
+int journal(const Options &options)
+{
+    const qint64 lines = options.quick ? 50000 : 500000;
+    const JournalFigures f = run_journal(lines);
+    figure("journal.lines", double(f.lines), "lines");
+    figure("journal.rows_per_second", f.rows_per_second, "rows/s");
+    figure("journal.lines_per_second", f.lines_per_second, "lines/s");
+    figure("journal.bytes_per_line", f.bytes_per_line, "bytes", 1);
+    figure("journal.commit_median", f.commit_median_ms, "ms", 2);
+    figure("journal.commit_p99", f.commit_p99_ms, "ms", 2);
+    figure("journal.handoff_per_line", f.handoff_us_per_line, "us", 3);
+    return f.ok ? 0 : 1;
+}
+
 int startup(const Options &options)
 {
     const int runs = options.quick ? 3 : 11;
@@ -143,7 +158,7 @@ int main(int argc, char **argv)
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "usage: %s [--quick] [--only pipeline,serial,export,startup,chart] "
+                     "usage: %s [--quick] [--only pipeline,serial,export,startup,chart,journal] "
                      "[--lines N]\n",
                      argv[0]);
         return 2;
@@ -156,6 +171,8 @@ int main(int argc, char **argv)
         failures += serial(qapp, *options);
     if (options->wanted("export"))
         failures += export_files(*options);
+    if (options->wanted("journal"))
+        failures += journal(*options);
     if (options->wanted("startup"))
         failures += startup(*options);
     if (options->wanted("chart"))

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "journal/journal_types.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <variant>
+
+class QThread;
+class JournalWorker;
+
+// Commands the GUI thread queues for the writer thread, kept in one queue so they reach the
+// file in the order they were given.
+namespace journal_command {
+struct Begin
+{
+    JournalSessionStart start;
+};
+struct Append
+{
+    JournalBatch batch;
+};
+struct Clear
+{
+    std::optional<JournalSessionStart> next;
+};
+struct Saved
+{
+    JournalSaved what;
+};
+struct End
+{
+    bool clean;
+};
+} // namespace journal_command
+using JournalCommand =
+    std::variant<journal_command::Begin, journal_command::Append, journal_command::Clear,
+                 journal_command::Saved, journal_command::End>;
+
+// Writes the lines of the current session to the journal from a thread of its own. Every call
+// below returns at once: the GUI thread only moves the command into a queue, and the writer
+// commits what has arrived at most every commit interval (one transaction for many pump ticks).
+// The first failure is reported once through `failed`; from then on the journal is off and
+// every call is a no-op, while logging in memory goes on.
+class JournalWriter : public QObject
+{
+    Q_OBJECT
+public:
+    // Below one second so that a line handed over is on disk within a second even when the
+    // commit itself takes a while.
+    static constexpr std::chrono::milliseconds DEFAULT_COMMIT_INTERVAL{500};
+
+    explicit JournalWriter(std::chrono::milliseconds commit_interval = DEFAULT_COMMIT_INTERVAL,
+                           QObject *parent = nullptr);
+    // Ends like shut_down().
+    ~JournalWriter() override;
+
+    // Starts the thread and opens the journal file in `folder` there, waiting for the outcome:
+    // the reason when it cannot be used (the writer then stays off). Call once.
+    std::optional<QString> open(const QString &folder);
+    bool is_on() const { return on_.load(); }
+
+    // A new session (Connect). The id comes back through `session_begun`.
+    void begin_session(JournalSessionStart start);
+    // One pump tick's lines, moved in whole.
+    void append(JournalBatch &&batch);
+    // Clear Data: the current session is marked cleared and ended, and `next` begins (when
+    // acquisition goes on; pass none when disconnected).
+    void mark_cleared(std::optional<JournalSessionStart> next);
+    // A successful save of one cache: it covers every line appended so far.
+    void mark_saved(JournalSaved what);
+    // Disconnect or the orderly shutdown (clean), or a session given up on.
+    void end_session(bool clean);
+
+    // Commits what is queued and stops the thread; waits for the disk. For the orderly
+    // shutdown, after end_session(true).
+    void shut_down();
+
+signals:
+    void session_begun(qint64 session);
+    void committed(const JournalCommit &commit);
+    // Once, with the reason; the journal is off from then on.
+    void failed(const QString &reason);
+
+private:
+    void push(JournalCommand &&command);
+
+    std::chrono::milliseconds commit_interval_;
+    QThread *thread_ = nullptr;
+    JournalWorker *worker_ = nullptr;
+    std::atomic<bool> on_{false};
+    std::mutex mutex_;
+    std::deque<JournalCommand> queue_;
+    bool wake_posted_ = false;
+
+    friend class JournalWorker;
+    // Takes every queued command at once (the worker's side of the queue).
+    std::deque<JournalCommand> take_queue();
+};
+
+Q_DECLARE_METATYPE(JournalCommit)

@@ -1,0 +1,274 @@
+#include "support/file_size_limit.h"
+#include "support/journal_fixture.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+JournalSessionStart start_on(const QString &port, bool continues = false)
+{
+    return {QDateTime::currentDateTime(), port, QStringLiteral("9600 8N1 utf-8"), continues};
+}
+
+// Rows that stress the storage: interleaving, non-ASCII, very long texts, empty and null
+// texts, a lone surrogate, a NUL character and the raw bytes of an undecodable packet.
+JournalBatch awkward_rows()
+{
+    JournalBatch b;
+    b.add_console(QStringLiteral("[10:30:00.123] RAW \u2192 +  12.50 g\n"));
+    b.add_measurement(QStringLiteral("2025-08-15 10:30:00.123"), QStringLiteral("12.50"),
+                      QStringLiteral("g"));
+    b.add_console(QStringLiteral("[10:30:00.124] UnicodeDecodeError. Raw Hex: ff fe 80\n"),
+                  QByteArray("\xff\xfe\x80", 3));
+    b.add_console(QString::fromUtf8("[10:30:00.125] RAW \xE2\x86\x92 \xE6\xB5\x8B 5 \xC2\xB5g "
+                                    "\xF0\x9F\x98\x80\n"));
+    b.add_measurement(QStringLiteral("10:30:00.125"), QStringLiteral("-3"), QString());
+    b.add_measurement(QStringLiteral("10:30:00.125"), QStringLiteral("5"), QStringLiteral(""));
+    b.add_console(QString(200000, QLatin1Char('x')) + QLatin1Char('\n'));
+    QString lone(QStringLiteral("a?b\n"));
+    lone[1] = QChar(0xD800);
+    b.add_console(lone);
+    b.add_console(QStringLiteral("nul") + QChar(0) + QStringLiteral("inside\n"));
+    b.add_measurement(QString::fromUtf8("\xE6\x97\xA5 10:30"),
+                      QString::fromUtf8("\xD9\xA1\xD9\xA2"), QString(QChar(0xDC00)));
+    b.add_console(QStringLiteral("\n"));
+    return b;
+}
+
+} // namespace
+
+class TestJournalWriter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rows_come_back_byte_exact_in_arrival_order_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("one row at a time") << 1;
+        QTest::newRow("chunks of seven") << 7;
+        QTest::newRow("large chunks") << 4096;
+    }
+    void rows_come_back_byte_exact_in_arrival_order()
+    {
+        QFETCH(int, chunk);
+        QTemporaryDir dir;
+        JournalBatch expected;
+        qint64 id = 0;
+        {
+            WriterUnderTest w(dir.path());
+            QVERIFY(!w.open_error);
+            w.writer.begin_session(start_on(QStringLiteral("/dev/ttyUSB0")));
+            const JournalBatch batches[] = {awkward_rows(), numbered_batch(0, 3000), awkward_rows(),
+                                            numbered_batch(3000, 1)};
+            for (const JournalBatch &b : batches) {
+                append_rows(expected, b);
+                w.writer.append(JournalBatch(b));
+            }
+            id = w.session(0);
+            w.writer.shut_down();
+            QCoreApplication::processEvents();
+            QVERIFY2(w.failed.isEmpty(), qPrintable(w.failed.value(0).value(0).toString()));
+        }
+        const auto store = open_store(dir.path());
+        QVERIFY(store);
+        const std::optional<JournalBatch> back = read_session(*store, id, std::size_t(chunk));
+        QVERIFY2(back, qPrintable(store->error()));
+        QCOMPARE(back->order().size(), expected.order().size());
+        QVERIFY(back->order() == expected.order());
+        for (std::size_t i = 0; i < expected.console().size(); ++i)
+            QVERIFY2(back->console()[i] == expected.console()[i], qPrintable(QString::number(i)));
+        for (std::size_t i = 0; i < expected.measurements().size(); ++i)
+            QVERIFY2(back->measurements()[i] == expected.measurements()[i],
+                     qPrintable(QString::number(i)));
+
+        // Paging by index within one kind.
+        const auto page = store->read_console(id, 1, 2);
+        QVERIFY(page);
+        QCOMPARE(page->size(), std::size_t(2));
+        QCOMPARE(page->at(0).raw, QByteArray("\xff\xfe\x80", 3));
+        QCOMPARE(page->at(1), expected.console()[2]);
+        const auto records =
+            store->read_measurements(id, qint64(expected.measurements().size()) - 1, 5);
+        QVERIFY(records);
+        QCOMPARE(records->size(), std::size_t(1));
+        QCOMPARE(records->front(), expected.measurements().back());
+    }
+
+    void session_lifecycle_sets_its_flags()
+    {
+        QTemporaryDir dir;
+        qint64 clean = 0, cleared = 0, unclean = 0;
+        {
+            WriterUnderTest w(dir.path());
+            QVERIFY(!w.open_error);
+            // Connect, lines, Disconnect.
+            w.writer.begin_session(start_on(QStringLiteral("/dev/ttyS0")));
+            w.writer.append(numbered_batch(0, 10));
+            w.writer.end_session(true);
+            // A reconnect; a save of each kind part-way; Clear Data while connected.
+            w.writer.begin_session(start_on(QStringLiteral("/dev/ttyS1"), true));
+            w.writer.append(numbered_batch(0, 4));
+            w.writer.mark_saved(JournalSaved::Measurements);
+            w.writer.append(numbered_batch(4, 2));
+            w.writer.mark_saved(JournalSaved::Log);
+            w.writer.append(numbered_batch(6, 2));
+            w.writer.mark_cleared(start_on(QStringLiteral("/dev/ttyS1")));
+            // Lines and then no orderly end: the process is gone.
+            w.writer.append(numbered_batch(0, 3));
+            clean = w.session(0);
+            cleared = w.session(1);
+            unclean = w.session(2);
+            w.writer.shut_down();
+            // The last reports are still queued for this thread.
+            QCoreApplication::processEvents();
+            QCOMPARE(w.failed.size(), 0);
+            QVERIFY(!w.committed.isEmpty());
+            const auto last = w.committed.last().at(0).value<JournalCommit>();
+            QCOMPARE(last.session, unclean);
+            QCOMPARE(last.console_count, 3);
+            QCOMPARE(last.measurement_count, 2);
+        }
+        const auto store = open_store(dir.path());
+        QVERIFY(store);
+        const auto a = store->session(clean);
+        const auto b = store->session(cleared);
+        const auto c = store->session(unclean);
+        QVERIFY(a && b && c);
+        QVERIFY(a->clean_end && !a->cleared && !a->saved() && a->ended_ms > 0);
+        QCOMPARE(a->port, QStringLiteral("/dev/ttyS0"));
+        QCOMPARE(a->settings, QStringLiteral("9600 8N1 utf-8"));
+        QCOMPARE(a->console_count, 10);
+        QCOMPARE(a->measurement_count, 5);
+        QCOMPARE(a->previous_session, 0);
+
+        QVERIFY(b->cleared && b->ended_ms > 0);
+        QCOMPARE(b->previous_session, clean);
+        QCOMPARE(b->saved_measurements, 2);
+        QCOMPARE(b->saved_console, 6);
+        QCOMPARE(b->unsaved_measurements(), 2);
+
+        QVERIFY(!c->clean_end && !c->cleared && !c->saved());
+        QCOMPARE(c->ended_ms, 0);
+        QVERIFY(c->last_commit_ms >= c->started_ms);
+        // A session begun by Clear Data is not a reconnect.
+        QCOMPARE(c->previous_session, 0);
+
+        const auto listed = store->list_sessions();
+        QVERIFY(listed);
+        QCOMPARE(listed->size(), std::size_t(3));
+        QCOMPARE(listed->front().id, unclean);
+        QCOMPARE(listed->back().id, clean);
+    }
+
+    void a_line_handed_over_is_committed_within_the_interval()
+    {
+        QTemporaryDir dir;
+        WriterUnderTest w(dir.path(), std::chrono::milliseconds(200));
+        QVERIFY(!w.open_error);
+        w.writer.begin_session(start_on(QStringLiteral("p")));
+        const qint64 id = w.session(0);
+        const auto store = open_store(dir.path());
+        QVERIFY(store);
+        w.writer.append(numbered_batch(0, 5));
+        QElapsedTimer timer;
+        timer.start();
+        // Read through another connection, as a second process would see it.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto rows = store->read_console(id, 0, 10);
+                return rows && rows->size() == 5;
+            },
+            2000));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void a_full_disk_stops_the_journal_once_and_keeps_what_was_committed()
+    {
+        QTemporaryDir dir;
+        WriterUnderTest w(dir.path());
+        QVERIFY(!w.open_error);
+        w.writer.begin_session(start_on(QStringLiteral("p")));
+        w.writer.append(numbered_batch(0, 100));
+        QVERIFY(QTest::qWaitFor([&] {
+            return !w.committed.isEmpty() &&
+                   w.committed.last().at(0).value<JournalCommit>().console_count == 100;
+        }));
+        const qint64 id = w.session(0);
+        {
+            const qint64 used =
+                QFileInfo(dir.filePath(QStringLiteral("journal.sqlite3-wal"))).size();
+            FileSizeLimit limit(rlim_t(used + 64 * 1024));
+            for (int i = 0; i < 40; ++i)
+                w.writer.append(numbered_batch(100 + i * 500, 500));
+            QVERIFY(QTest::qWaitFor([&] { return !w.failed.isEmpty(); }, 10000));
+            QVERIFY(!w.writer.is_on());
+            // Later calls are no-ops; the failure is told once.
+            w.writer.append(numbered_batch(0, 10));
+            w.writer.end_session(true);
+            QTest::qWait(100);
+            w.writer.shut_down();
+        }
+        QCOMPARE(w.failed.size(), 1);
+        QVERIFY(!w.failed.at(0).at(0).toString().isEmpty());
+        const auto store = open_store(dir.path());
+        QVERIFY(store);
+        const auto info = store->session(id);
+        QVERIFY(info);
+        QVERIFY(!info->clean_end);
+        QVERIFY(info->console_count >= 100);
+        const auto back = read_session(*store, id);
+        QVERIFY(back);
+        JournalBatch expected;
+        append_rows(expected, numbered_batch(0, 100));
+        for (int i = 0; i < 40 && qint64(expected.console().size()) < info->console_count; ++i)
+            append_rows(expected, numbered_batch(100 + i * 500, 500));
+        QCOMPARE(qint64(back->console().size()), info->console_count);
+        QVERIFY(back->console() == expected.console());
+    }
+
+    void two_writers_on_one_file_keep_their_own_sessions()
+    {
+        QTemporaryDir dir;
+        JournalBatch expected[2];
+        qint64 ids[2] = {};
+        {
+            WriterUnderTest first(dir.path(), std::chrono::milliseconds(20));
+            WriterUnderTest second(dir.path(), std::chrono::milliseconds(20));
+            QVERIFY(!first.open_error && !second.open_error);
+            WriterUnderTest *writers[2] = {&first, &second};
+            for (WriterUnderTest *w : writers)
+                w->writer.begin_session(start_on(QStringLiteral("p")));
+            for (int round = 0; round < 40; ++round) {
+                for (int k = 0; k < 2; ++k) {
+                    JournalBatch b = numbered_batch(round * 300 + k, 300);
+                    append_rows(expected[k], b);
+                    writers[k]->writer.append(std::move(b));
+                }
+                QTest::qWait(5);
+            }
+            for (int k = 0; k < 2; ++k) {
+                ids[k] = writers[k]->session(0);
+                writers[k]->writer.end_session(true);
+                writers[k]->writer.shut_down();
+                QCOMPARE(writers[k]->failed.size(), 0);
+            }
+        }
+        QVERIFY(ids[0] != ids[1]);
+        const auto store = open_store(dir.path());
+        QVERIFY(store);
+        for (int k = 0; k < 2; ++k) {
+            const auto back = read_session(*store, ids[k]);
+            QVERIFY(back);
+            QVERIFY(*back == expected[k]);
+        }
+        QSqlQuery check(store->database());
+        QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournalWriter)
+#include "test_journal_writer.moc"

@@ -1,0 +1,97 @@
+#include "bench_journal.h"
+
+#include "journal/journal_writer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr qint64 TICK_LINES = 3000;
+
+JournalBatch tick(qint64 first, qint64 count)
+{
+    JournalBatch batch;
+    for (qint64 n = first; n < first + count; ++n) {
+        const QString value = QString::number(double(n % 100000) / 100.0, 'f', 2);
+        const QString stamp = QStringLiteral("10:%1:%2.%3")
+                                  .arg(n / 60000 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(n / 1000 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(n % 1000, 3, 10, QLatin1Char('0'));
+        batch.add_console(QStringLiteral("[%1] RAW \u2192 +  %2 g\n").arg(stamp, value));
+        batch.add_measurement(QStringLiteral("2025-08-15 ") + stamp, value, QStringLiteral("g"));
+    }
+    return batch;
+}
+
+double percentile(std::vector<qint64> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return double(values[std::min(values.size() - 1, std::size_t(p * double(values.size())))]);
+}
+
+} // namespace
+
+JournalFigures run_journal(qint64 lines)
+{
+    JournalFigures f;
+    f.lines = lines;
+    QTemporaryDir dir;
+    std::vector<qint64> commit_us;
+    qint64 committed = 0;
+    QElapsedTimer clock;
+    qint64 handoff_ns = 0;
+    {
+        JournalWriter writer;
+        QEventLoop until_done;
+        QObject::connect(&writer, &JournalWriter::committed, [&](const JournalCommit &c) {
+            commit_us.push_back(c.commit_us);
+            committed = c.console_count;
+            if (committed >= lines)
+                until_done.quit();
+        });
+        QObject::connect(&writer, &JournalWriter::failed, &until_done, &QEventLoop::quit);
+        if (writer.open(dir.path())) {
+            f.ok = false;
+            return f;
+        }
+        writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("bench"), {}, false});
+        // The batches are built beforehand: only the writer's work is timed.
+        std::vector<JournalBatch> batches;
+        for (qint64 first = 0; first < lines; first += TICK_LINES)
+            batches.push_back(tick(first, std::min(TICK_LINES, lines - first)));
+        clock.start();
+        for (JournalBatch &batch : batches) {
+            QElapsedTimer handoff;
+            handoff.start();
+            writer.append(std::move(batch));
+            handoff_ns += handoff.nsecsElapsed();
+        }
+        // Waits without polling, so the writer's thread has the machine to itself.
+        if (committed < lines && writer.is_on())
+            until_done.exec();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        f.ok = committed == lines;
+        f.lines_per_second = double(lines) / seconds;
+        f.rows_per_second = 2.0 * double(lines) / seconds;
+        writer.end_session(true);
+        writer.shut_down();
+    }
+    qint64 bytes = 0;
+    for (const QFileInfo &file : QDir(dir.path()).entryInfoList(QDir::Files))
+        bytes += file.size();
+    f.bytes_per_line = double(bytes) / double(lines);
+    f.commit_median_ms = percentile(commit_us, 0.5) / 1000.0;
+    f.commit_p99_ms = percentile(commit_us, 0.99) / 1000.0;
+    f.handoff_us_per_line = double(handoff_ns) / 1000.0 / double(lines);
+    return f;
+}
