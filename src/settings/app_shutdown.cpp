@@ -21,7 +21,6 @@ void SerialDataLoggerApp::_perform_shutdown()
         QTimer::singleShot(100, this, &SerialDataLoggerApp::_perform_shutdown);
         return;
     }
-    _flush_panes();
     if (session_.is_dirty()) {
         const YesNoCancel answer = services_.prompts->ask_yes_no_cancel(
             root_, QStringLiteral("Quit"),
