@@ -7,10 +7,16 @@
 
 namespace {
 
+// The text as shown: the access-key marks are not part of it.
+QString shown(const QAction *action)
+{
+    return action->text().remove(QLatin1Char('&'));
+}
+
 QMenu *menu_titled(QMainWindow *root, const QString &title)
 {
     for (QAction *action : root->menuBar()->actions()) {
-        if (action->menu() && action->text() == title)
+        if (action->menu() && shown(action) == title)
             return action->menu();
     }
     return nullptr;
@@ -22,7 +28,7 @@ QAction *item(QMainWindow *root, const QString &menu, const QString &text)
     if (!m)
         return nullptr;
     for (QAction *action : m->actions()) {
-        if (action->text() == text)
+        if (shown(action) == text)
             return action;
     }
     return nullptr;
@@ -39,7 +45,7 @@ private slots:
         AppFixture f;
         QStringList menus;
         for (QAction *action : f.root()->menuBar()->actions())
-            menus << action->text();
+            menus << shown(action);
         QCOMPARE(menus, (QStringList{QStringLiteral("Help"), QStringLiteral("About")}));
 
         const std::pair<QString, QStringList> expected[] = {
@@ -52,7 +58,7 @@ private slots:
             QVERIFY(!menu->isTearOffEnabled());
             QStringList texts;
             for (QAction *action : menu->actions())
-                texts << action->text();
+                texts << shown(action);
             QCOMPARE(texts, items);
         }
     }
