@@ -251,6 +251,12 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
         make_button(QStringLiteral("📂 Browse..."), "secondary-outline", bottom_config_frame);
     save_button = make_button(QStringLiteral("💾 Save Data"), "primary", bottom_config_frame);
     save_button->setEnabled(false);
+    // The boxes and the entry take the height of the row, which its buttons set, so that the
+    // whole row lines up at the top and the bottom.
+    for (QWidget *field :
+         {static_cast<QWidget *>(save_mode_combo), static_cast<QWidget *>(file_format_combo),
+          static_cast<QWidget *>(file_path_entry)})
+        field->setSizePolicy(field->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     export_layout->addWidget(
         buddy_label(QStringLiteral("Save &Mode:"), save_mode_combo, bottom_config_frame));
     export_layout->addSpacing(5);
