@@ -11,8 +11,8 @@
 
 void SerialDataLoggerApp::create_menu()
 {
-    QMenuBar *menu_bar = root_->menuBar();
     // Alt+H and Alt+A open the menus; the window's labels keep other letters.
+    QMenuBar *menu_bar = root_->menuBar();
 
     QMenu *help_menu = menu_bar->addMenu(QStringLiteral("&Help"));
     help_menu->setTearOffEnabled(false);
