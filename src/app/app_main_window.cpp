@@ -50,7 +50,7 @@ void SerialDataLoggerApp::create_widgets()
 
     panes_ = new PaneBatcher(
         ui_.debug_console, ui_.data_display, ui_.status_label,
-        [this](const QString &message) { update_status(message, QStringLiteral("success")); },
+        [this](const QString &message, const QString &style) { update_status(message, style); },
         this);
 
     connect(ui_.refresh_button, &QPushButton::clicked, this,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/geometry.h"
+
 #include <QString>
 
 #include <functional>
@@ -14,6 +16,9 @@ class QWidget;
 void set_windows_app_id();                             // Windows only; its result is not examined
 std::optional<QString> apply_theme(QApplication &app); // the error text when it failed
 void center_window(QWidget *window);
+// The largest client size a window may open with on the screen of `framed`: the available area
+// less the frame that window has (none while it has never been shown).
+SizeLimit window_size_limit(const QWidget *framed);
 // Sets the platform's window icon; prints "Failed to set icon in main block: {error}" on failure.
 void set_main_window_icon(QWidget *window, const std::function<void(const QString &)> &print);
 

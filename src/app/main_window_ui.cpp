@@ -1,6 +1,7 @@
 #include "app/main_window_ui.h"
 
 #include "app/widget_choice_box.h"
+#include "app/widget_elided_label.h"
 #include "app/widget_toggle_switch.h"
 #include "app/widget_tooltip.h"
 #include "lines/decoders.h"
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -54,6 +57,27 @@ LinePane *make_pane(const char *name, const QString &accessible_name, QWidget *p
     return pane;
 }
 
+// Ctrl+Tab and Ctrl+PgDown (Ctrl+Shift+Tab and Ctrl+PgUp back) switch the tabs wherever the
+// focus is in the window, not only on the tab bar; past the last tab comes the first again.
+void add_tab_keys(QWidget *window, QTabWidget *tabs)
+{
+    const auto step = [tabs](int by) {
+        if (const int count = tabs->count(); count > 0)
+            tabs->setCurrentIndex((tabs->currentIndex() + by + count) % count);
+    };
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        // Shift+Tab arrives as Backtab on most platforms.
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}};
+    for (const auto &[sequence, by] : keys) {
+        auto *shortcut = new QShortcut(sequence, window);
+        QObject::connect(shortcut, &QShortcut::activated, tabs, [step, by] { step(by); });
+    }
+}
+
 } // namespace
 
 void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_labels)
@@ -64,11 +88,20 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     central_layout->setSpacing(0);
     root->setCentralWidget(central);
 
-    auto *main_frame = new QWidget(central);
+    // On a screen too small for all the controls (a high scale factor) the window can still be
+    // made to fit: the controls then scroll, and the status bar stays in sight below them.
+    auto *main_scroll = new QScrollArea(central);
+    main_scroll->setFrameShape(QFrame::NoFrame);
+    main_scroll->setFocusPolicy(Qt::NoFocus);
+    main_scroll->setWidgetResizable(true);
+    main_scroll->viewport()->setAutoFillBackground(false);
+    auto *main_frame = new QWidget;
     auto *main_layout = new QVBoxLayout(main_frame);
     main_layout->setContentsMargins(10, 10, 10, 10);
     main_layout->setSpacing(0);
-    central_layout->addWidget(main_frame, 1);
+    main_scroll->setWidget(main_frame);
+    main_frame->setAutoFillBackground(false); // the window's own background shows through
+    central_layout->addWidget(main_scroll, 1);
 
     auto *status_frame = new QFrame(central);
     set_role(status_frame, "dark");
@@ -95,6 +128,9 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
 
     using State = ChoiceBox::State;
     com_port_combo = new ChoiceBox({}, State::ReadOnly, conn_grid);
+    // The system names the ports: however long a name, the box keeps its width.
+    com_port_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    com_port_combo->setMinimumContentsLength(12);
     refresh_button = make_button(QStringLiteral("🔄 Refresh"), "secondary-outline", conn_grid);
     baud_rate_combo =
         new ChoiceBox({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
@@ -127,29 +163,35 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     grid->addWidget(buddy_label(QStringLiteral("&Stop Bits:"), stopbits_combo, conn_grid), 1, 2,
                     right);
     grid->addWidget(stopbits_combo, 1, 3);
-    grid->addWidget(buddy_label(QStringLiteral("P&arity:"), parity_combo, conn_grid), 1, 4, right);
+    grid->addWidget(buddy_label(QStringLiteral("Pa&rity:"), parity_combo, conn_grid), 1, 4, right);
     grid->addWidget(parity_combo, 1, 5);
     auto *encoding_label = buddy_label(QStringLiteral("&Encoding:"), encoding_combo, conn_grid);
     encoding_label->setContentsMargins(10, 0, 0, 0);
     grid->addWidget(encoding_label, 1, 6, right);
     grid->addWidget(encoding_combo, 1, 7);
 
-    // Time format row
-    auto *time_format_frame = new QWidget(top_config_frame);
-    auto *time_layout = new QHBoxLayout(time_format_frame);
-    time_layout->setContentsMargins(0, 10, 0, 0);
+    // Time format row: in the grid's last row, so that its box starts where the boxes above
+    // start; the box takes all the width the switch leaves. The spacer row makes the gap 10 px.
+    grid->addItem(new QSpacerItem(0, 10 - 2 * grid->verticalSpacing(), QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  2, 0);
+    // A layout rather than a frame of its own: the label is announced with its box only when
+    // both are children of one widget.
+    auto *time_format_frame = new QHBoxLayout;
+    time_format_frame->setContentsMargins(0, 0, 0, 0);
+    time_format_frame->setSpacing(0);
     const QStringList &labels = time_format_labels;
-    time_format_combo = new ChoiceBox(labels, State::ReadOnly, time_format_frame);
+    time_format_combo = new ChoiceBox(labels, State::ReadOnly, conn_grid);
     time_format_combo->show_text(labels.value(0));
-    time_layout->addWidget(
-        buddy_label(QStringLiteral("&Time Format:"), time_format_combo, time_format_frame));
-    time_layout->addWidget(time_format_combo, 1);
-    time_layout->addSpacing(5);
-    auto_scroll_check = new ToggleSwitch(QStringLiteral("Auto-scroll"), time_format_frame);
+    grid->addWidget(buddy_label(QStringLiteral("&Time Format:"), time_format_combo, conn_grid), 3,
+                    0, left);
+    time_format_frame->addWidget(time_format_combo, 1);
+    time_format_frame->addSpacing(10);
+    auto_scroll_check = new ToggleSwitch(QStringLiteral("Auto-scroll"), conn_grid);
     set_role(auto_scroll_check, "round-toggle");
     auto_scroll_check->setAccessibleName(QStringLiteral("Auto-scroll"));
-    time_layout->addWidget(auto_scroll_check);
-    top_layout->addWidget(time_format_frame);
+    time_format_frame->addWidget(auto_scroll_check);
+    grid->addLayout(time_format_frame, 3, 1, 1, 7);
 
     // Notebook with the two panes
     notebook = new QTabWidget(main_frame);
@@ -173,6 +215,7 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     notebook->addTab(data_display_frame, QStringLiteral("Data Display"));
     notebook->addTab(debug_console_frame, QStringLiteral("Debug Console"));
     notebook->setCurrentIndex(0);
+    add_tab_keys(root, notebook);
     main_layout->addSpacing(5);
     main_layout->addWidget(notebook, 1);
     main_layout->addSpacing(5);
@@ -208,6 +251,12 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
         make_button(QStringLiteral("📂 Browse..."), "secondary-outline", bottom_config_frame);
     save_button = make_button(QStringLiteral("💾 Save Data"), "primary", bottom_config_frame);
     save_button->setEnabled(false);
+    // The boxes and the entry take the height of the row, which its buttons set, so that the
+    // whole row lines up at the top and the bottom.
+    for (QWidget *field :
+         {static_cast<QWidget *>(save_mode_combo), static_cast<QWidget *>(file_format_combo),
+          static_cast<QWidget *>(file_path_entry)})
+        field->setSizePolicy(field->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     export_layout->addWidget(
         buddy_label(QStringLiteral("Save &Mode:"), save_mode_combo, bottom_config_frame));
     export_layout->addSpacing(5);
@@ -219,16 +268,17 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     export_layout->addWidget(file_format_combo);
     export_layout->addSpacing(10);
     export_layout->addWidget(
-        buddy_label(QStringLiteral("File Pat&h:"), file_path_entry, bottom_config_frame));
+        buddy_label(QStringLiteral("F&ile Path:"), file_path_entry, bottom_config_frame));
     export_layout->addSpacing(5);
     export_layout->addWidget(file_path_entry, 1);
+    export_layout->addSpacing(5);
     export_layout->addWidget(browse_button);
     export_layout->addSpacing(5);
     export_layout->addWidget(save_button);
     main_layout->addWidget(bottom_config_frame);
 
     // Status bar
-    status_label = new QLabel(QStringLiteral("Status: Disconnected"), status_frame);
+    status_label = new ElidedLabel(QStringLiteral("Status: Disconnected"), status_frame);
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     set_role(status_label, "inverse-dark");
@@ -245,8 +295,17 @@ void MainWindowUi::set_connected(bool is_connected) const
 {
     using State = ChoiceBox::State;
     const State list_state = is_connected ? State::Disabled : State::ReadOnly;
-    connect_button->setEnabled(!is_connected);
-    disconnect_button->setEnabled(is_connected);
+    // Qt moves the focus of a button that goes grey on to the next control, which after
+    // Disconnect is Clear Data: a second Space would clear everything. The focus goes to the
+    // other button of the pair instead, but only from the one going grey: a lost connection
+    // must not pull the focus out of the path the user is typing.
+    QPushButton *going_grey = is_connected ? connect_button : disconnect_button;
+    QPushButton *other = is_connected ? disconnect_button : connect_button;
+    const bool hand_focus_over = going_grey->window()->focusWidget() == going_grey;
+    other->setEnabled(true);
+    going_grey->setEnabled(false);
+    if (hand_focus_over)
+        other->setFocus(Qt::TabFocusReason);
     com_port_combo->set_state(list_state);
     refresh_button->setEnabled(!is_connected);
     // Editable again as created, so that a rate the list does not offer can still be typed.
@@ -264,7 +323,7 @@ int MainWindowUi::current_tab_index() const
 
 void MainWindowUi::show_status_text(const QString &text, const QString &style) const
 {
-    status_label->setText(text);
+    status_label->set_text(text);
     // The named role tints the status text; the bar itself keeps its dark look.
     status_label->setProperty("status", style);
     status_label->style()->unpolish(status_label);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/widget_elided_label.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -49,7 +51,7 @@ struct MainWindowUi
     QPushButton *save_button = nullptr;
     QPushButton *browse_button = nullptr;
     QLineEdit *file_path_entry = nullptr;
-    QLabel *status_label = nullptr;
+    ElidedLabel *status_label = nullptr;
     QLabel *maker_label = nullptr;
     Tooltip *maker_tooltip = nullptr;
 };

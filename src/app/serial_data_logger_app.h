@@ -58,7 +58,8 @@ public:
     void _save_parsed_data(const QString &filepath);
     void _save_debug_log(const QString &filepath);
     void save_data_to_file();
-    void select_output_file();
+    // True when the user chose a file; false when the dialog was cancelled.
+    bool select_output_file();
     void _on_format_change();
     void _update_save_button_state();
     void _on_tab_change(int index);

@@ -39,7 +39,7 @@ SecondaryWindow *open_info_window(SerialDataLoggerApp &app, const InfoWindow &in
 #endif
     app.center_toplevel(window, info.width, info.height);
     if (!info.resizable)
-        window->setFixedSize(info.width, info.height);
+        window->setFixedSize(window->size()); // as placed: shrunk on a small screen
     return window;
 }
 
@@ -176,8 +176,8 @@ void SerialDataLoggerApp::show_contact_info()
     auto *button_frame = new QWidget(window);
     auto *button_layout = new QHBoxLayout(button_frame);
     button_layout->setContentsMargins(0, 5, 0, 5);
+    // No accessible name of its own: the caption is the name, so "Copied!" is announced too.
     auto *copy_button = new QPushButton(copy_email_caption, button_frame);
-    copy_button->setAccessibleName(copy_email_caption);
     button_layout->addWidget(copy_button, 0, Qt::AlignHCenter);
     layout->addWidget(button_frame);
     copy_email_button_ = copy_button;

@@ -1,5 +1,6 @@
 #include "app/serial_data_logger_app.h"
 
+#include "app/app_startup.h"
 #include "app/geometry.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 
 void SerialDataLoggerApp::create_menu()
 {
+    // Alt+H and Alt+A open the menus; the window's labels keep other letters.
     QMenuBar *menu_bar = root_->menuBar();
 
     // The program's own menus come before Help and About.
@@ -18,17 +20,18 @@ void SerialDataLoggerApp::create_menu()
     view_menu->addAction(QStringLiteral("&Live Chart..."), this,
                          &SerialDataLoggerApp::show_live_chart);
 
-    QMenu *help_menu = menu_bar->addMenu(QStringLiteral("Help"));
+    QMenu *help_menu = menu_bar->addMenu(QStringLiteral("&Help"));
     help_menu->setTearOffEnabled(false);
-    help_menu->addAction(QStringLiteral("Instructions"), this,
+    help_menu->addAction(QStringLiteral("&Instructions"), this,
                          &SerialDataLoggerApp::show_instructions);
-    help_menu->addAction(QStringLiteral("Contact Information"), this,
+    help_menu->addAction(QStringLiteral("&Contact Information"), this,
                          &SerialDataLoggerApp::show_contact_info);
 
-    QMenu *about_menu = menu_bar->addMenu(QStringLiteral("About"));
+    QMenu *about_menu = menu_bar->addMenu(QStringLiteral("&About"));
     about_menu->setTearOffEnabled(false);
-    about_menu->addAction(QStringLiteral("Version"), this, &SerialDataLoggerApp::show_version_info);
-    about_menu->addAction(QStringLiteral("Ardvane"), this,
+    about_menu->addAction(QStringLiteral("&Version"), this,
+                          &SerialDataLoggerApp::show_version_info);
+    about_menu->addAction(QStringLiteral("&Ardvane"), this,
                           &SerialDataLoggerApp::open_about_us_website);
 }
 
@@ -48,7 +51,9 @@ void SerialDataLoggerApp::center_toplevel(QWidget *window, int width, int height
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // Like center_window: the position is the frame's, the size the client area's.
     const WindowGeometry main_window{root_->width(), root_->height(), root_->x(), root_->y()};
-    const WindowGeometry g = center_toplevel_geometry(main_window, width, height);
+    // Never larger than the screen leaves room for, with a frame like the main window's.
+    const WindowGeometry g =
+        center_toplevel_geometry(main_window, width, height, window_size_limit(root_));
     window->resize(g.width, g.height);
     window->move(g.x, g.y);
 }

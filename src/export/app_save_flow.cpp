@@ -34,10 +34,16 @@ void SerialDataLoggerApp::save_data_to_file()
                                       QStringLiteral("Could not determine active tab."));
         return;
     }
-    // The dialog comes before the data test; a cancelled dialog saves to the path already shown.
-    select_output_file();
+    // The dialog comes before the data test; a cancelled dialog saves to the path already shown,
+    // unless that path names the other tab's file: the log written over the measurements' CSV
+    // (or the reverse) would destroy it, so that case is as quiet as an empty path.
+    const bool chosen = select_output_file();
     const QString filepath = output_filepath.get();
     if (filepath.isEmpty())
+        return;
+    const ExportKind saving =
+        tab == int(Tab::DebugConsole) ? ExportKind::Log : ExportKind::Measurements;
+    if (!chosen && names_other_export(filepath, saving, native_path_style()))
         return;
     if (tab == int(Tab::DataDisplay)) {
         if (session_.data_cache().empty()) {
@@ -56,13 +62,15 @@ void SerialDataLoggerApp::save_data_to_file()
     }
 }
 
-void SerialDataLoggerApp::select_output_file()
+bool SerialDataLoggerApp::select_output_file()
 {
     const SaveDialogRequest request =
         save_dialog_request(ui_.current_tab_index(), file_format_var.get(), services_.clock());
     const QString chosen = services_.prompts->ask_save_file(root_, request);
-    if (!chosen.isEmpty())
-        output_filepath.set(chosen);
+    if (chosen.isEmpty())
+        return false;
+    output_filepath.set(chosen);
+    return true;
 }
 
 void SerialDataLoggerApp::_on_format_change()

@@ -34,6 +34,14 @@ QString replace_extension(QStringView path, QStringView extension, PathStyle sty
     return out;
 }
 
+bool names_other_export(QStringView path, ExportKind saving, PathStyle style)
+{
+    const QString extension = split_extension(path, style).extension.toLower();
+    if (saving == ExportKind::Log)
+        return extension == u".csv" || extension == u".txt";
+    return extension == u".log";
+}
+
 QString default_export_name(const LocalDateTime &now)
 {
     return QStringLiteral("Ardvane_Log_") + format_local_time(now, u"%Y-%m-%d_%H-%M-%S");

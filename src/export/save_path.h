@@ -22,5 +22,12 @@ SplitPath split_extension(QStringView path, PathStyle style);
 // The path with its extension (if any) replaced by "." and `extension`.
 QString replace_extension(QStringView path, QStringView extension, PathStyle style);
 
+// What the save flow writes: the measurements (CSV or TXT) or the raw log.
+enum class ExportKind { Measurements, Log };
+
+// Whether the path's extension names the other kind of file than the one being saved: ".csv"
+// or ".txt" when the log is saved, ".log" when the measurements are; letter case aside.
+bool names_other_export(QStringView path, ExportKind saving, PathStyle style);
+
 // "Ardvane_Log_2025-08-15_10-30-00": offered by the save dialog, without an extension.
 QString default_export_name(const LocalDateTime &now);

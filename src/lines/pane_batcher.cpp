@@ -30,10 +30,25 @@ void PaneBatcher::append_display(const QString &line, bool auto_scroll)
 void PaneBatcher::defer_status(const QString &value, const QString &unit)
 {
     status_.pending = true;
-    status_.value = value;
-    status_.unit = unit;
+    if (held_)
+        status_.shown = *held_;
+    else
+        status_.shown = {QStringLiteral("Receiving data... Last: ") + value + QLatin1Char(' ') +
+                             unit,
+                         QStringLiteral("success")};
     status_.text_before = status_label_->text();
     schedule();
+}
+
+void PaneBatcher::hold_status(const QString &message, const QString &style)
+{
+    held_ = StatusMessage{message, style};
+    status_ = DeferredStatus{};
+}
+
+void PaneBatcher::release_status()
+{
+    held_.reset();
 }
 
 void PaneBatcher::schedule()
@@ -56,14 +71,12 @@ void PaneBatcher::flush()
     if (std::exchange(scroll_display_, false))
         display_->scrollToEnd();
     if (std::exchange(status_.pending, false)) {
-        const QString message = QStringLiteral("Receiving data... Last: ") +
-                                std::exchange(status_.value, QString()) + QLatin1Char(' ') +
-                                std::exchange(status_.unit, QString());
+        const StatusMessage shown = std::exchange(status_.shown, {});
         // A status set since (connect, disconnect) is newer than the measurement: it stays.
         const bool unchanged = status_label_->text().constData() == status_.text_before.constData();
         status_.text_before = QString();
         if (unchanged)
-            show_status_(message);
+            show_status_(shown.message, shown.style);
     }
     emit flushed();
 }

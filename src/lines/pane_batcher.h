@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class LinePane;
 class QLabel;
@@ -16,7 +17,7 @@ class PaneBatcher : public QObject
 {
     Q_OBJECT
 public:
-    using ShowStatus = std::function<void(const QString &message)>;
+    using ShowStatus = std::function<void(const QString &message, const QString &style)>;
 
     PaneBatcher(LinePane *console, LinePane *display, QLabel *status_label, ShowStatus show_status,
                 QObject *parent = nullptr);
@@ -27,6 +28,11 @@ public:
     // The status line "Receiving data... Last: {value} {unit}", shown at the flush unless
     // something else set the status line meanwhile.
     void defer_status(const QString &value, const QString &unit);
+    // From Disconnect until the next connection the status line keeps Disconnect's message:
+    // lines still queued then are recorded and shown in the panes, but "Receiving data..."
+    // would claim that a closed port still sends. Their count still reaches the status line.
+    void hold_status(const QString &message, const QString &style);
+    void release_status();
     void flush();
     // Empties both panes and forgets anything waiting for the flush.
     void clear();
@@ -46,12 +52,17 @@ private:
     bool console_needs_scroll_ = false;
     bool scroll_display_ = false; // Auto-scroll was on for a line since the last flush
 
+    struct StatusMessage
+    {
+        QString message;
+        QString style;
+    };
     struct DeferredStatus
     {
         bool pending = false;
-        QString value;
-        QString unit;
+        StatusMessage shown;
         QString text_before; // the status line's text when it was deferred
     };
     DeferredStatus status_;
+    std::optional<StatusMessage> held_;
 };

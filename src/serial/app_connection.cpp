@@ -1,5 +1,6 @@
 #include "app/serial_data_logger_app.h"
 
+#include "lines/pane_batcher.h"
 #include "serial/port_settings.h"
 
 #include <QMainWindow>
@@ -43,6 +44,7 @@ void SerialDataLoggerApp::connect_serial()
 
     acquisition_.adopt(started);
     toggle_controls_state(true);
+    panes_->release_status();
     session_.restart_count();
     acquisition_.start_reading();
     update_status(QStringLiteral("Connected to ") + port, QStringLiteral("success"));
@@ -56,7 +58,9 @@ void SerialDataLoggerApp::disconnect_serial()
     // still alive later can never mistake a newer connection's start for its own.
     acquisition_.stop();
     toggle_controls_state(false);
-    update_status(QStringLiteral("Disconnected"), QStringLiteral("danger"));
+    const QString message = QStringLiteral("Disconnected"), style = QStringLiteral("danger");
+    panes_->hold_status(message, style);
+    update_status(message, style);
     _update_save_button_state();
 }
 

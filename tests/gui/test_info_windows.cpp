@@ -2,8 +2,10 @@
 #include "dialogs/instructions_text.h"
 #include "dialogs/widget_secondary_window.h"
 #include "support/app_fixture.h"
+#include "support/offscreen_screen.h"
 
 #include "lines/widget_line_pane.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -271,6 +273,28 @@ private slots:
         QCOMPARE(f.prompts->clipboard_writes, (QStringList{email(), email()}));
     }
 
+    // A screen reader hears the caption the button shows: "Copied!", then "Copy Email" again.
+    void copy_email_caption_is_the_accessible_name()
+    {
+        AppFixture f;
+        f.root()->show();
+        QStringList names;
+        f.prompts->on_dialog = [&](QDialog &d) {
+            QPushButton *copy = button_captioned(d, QStringLiteral("Copy Email"));
+            QVERIFY(copy);
+            QAccessibleInterface *button = QAccessible::queryAccessibleInterface(copy);
+            QVERIFY(button);
+            names << button->text(QAccessible::Name);
+            QTest::mouseClick(copy, Qt::LeftButton);
+            names << button->text(QAccessible::Name);
+            QVERIFY(QTest::qWaitFor([copy] { return copy->text() == QStringLiteral("Copy Email"); },
+                                    5000));
+            names << button->text(QAccessible::Name);
+        };
+        f->show_contact_info();
+        QCOMPARE(names, (QStringList{"Copy Email", "Copied!", "Copy Email"}));
+    }
+
     void copy_email_timer_after_close_touches_nothing()
     {
         AppFixture f;
@@ -366,5 +390,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInfoWindows)
+// The placements are those of a desktop screen, larger than every window.
+int main(int argc, char **argv)
+{
+    if (!use_offscreen_screen(1920, 1200))
+        return 2;
+    QApplication app(argc, argv);
+    TestInfoWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_info_windows.moc"

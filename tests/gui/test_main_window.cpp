@@ -2,8 +2,10 @@
 #include "app/widget_toggle_switch.h"
 #include "app/widget_tooltip.h"
 #include "support/app_fixture.h"
+#include "support/pty_ports.h"
 
 #include "lines/widget_line_pane.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -192,6 +194,94 @@ private slots:
                  QStringLiteral("Status: Connected to COM3 | Records: 7"));
         f->update_status(QStringLiteral("odd %1 text"));
         QCOMPARE(f->ui().status_label->text(), QStringLiteral("Status: odd %1 text | Records: 7"));
+    }
+
+    // Outside data of any length leaves the window as it is: the status line is cut short when
+    // painted, the port list keeps its width, stored texts show within their boxes.
+    void no_text_changes_the_window_size_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("reading of 5,000 digits") << "long reading";
+        QTest::newRow("unit of 300 letters") << "long unit";
+        QTest::newRow("status text with line breaks") << "line breaks";
+        QTest::newRow("port name of 400 characters") << "long port";
+        QTest::newRow("long texts from the settings file") << "long settings";
+    }
+    void no_text_changes_the_window_size()
+    {
+        QFETCH(QString, what);
+        const QString long_text = QString(400, QLatin1Char('W'));
+        auto ports = std::make_shared<TestPortProvider>(QStringList{"/dev/ttyS0"});
+        AppFixture f(AppFixture::Options{false, {}, ports});
+        auto &a = f.app();
+        a.populate_com_ports();
+        f.root()->resize(900, 650);
+        f.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.root()));
+        const QSize before = f.root()->size();
+        const int status_height = a.ui().status_label->height();
+
+        if (what == "long reading") {
+            a._parse_packet("+ " + QByteArray(5000, '7') + " g");
+        } else if (what == "long unit") {
+            a._parse_packet("+ 12.5 " + QByteArray(300, 'g'));
+        } else if (what == "line breaks") {
+            a.update_status(QStringLiteral("one\ntwo\r\nthree\u2028four"));
+        } else if (what == "long port") {
+            ports->set_names({QStringLiteral("/dev/") + long_text});
+            a.populate_com_ports();
+        } else {
+            for (BoundText *variable : {&a.parity_var, &a.encoding_var, &a.databits_var,
+                                        &a.stopbits_var, &a.baud_var, &a.file_format_var,
+                                        &a.output_filepath, &a.port_var})
+                variable->set(long_text);
+            a.ui().time_format_combo->show_text(long_text);
+            a.ui().save_mode_combo->show_text(long_text);
+        }
+        a._flush_panes();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+
+        QCOMPARE(f.root()->size(), before);
+        QVERIFY(f.root()->minimumSizeHint().width() <= before.width());
+        QCOMPARE(a.ui().status_label->height(), status_height);
+    }
+
+    // The status line keeps its whole text for the program and for a screen reader; the eye
+    // gets it cut with "…" and whole in the tooltip.
+    void long_status_is_cut_short_only_when_painted()
+    {
+        AppFixture f;
+        auto &a = f.app();
+        f.root()->resize(900, 650);
+        f.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.root()));
+        ElidedLabel *status = a.ui().status_label;
+        QCOMPARE(status->shown_text(), status->text());
+        QVERIFY(status->toolTip().isEmpty());
+
+        const QString digits(5000, QLatin1Char('7'));
+        a._parse_packet("+ " + digits.toLatin1() + " g");
+        a._flush_panes();
+        QApplication::processEvents();
+        const QString full = QStringLiteral("Status: Receiving data... Last: ") + digits +
+                             QStringLiteral(" g | Records: 1");
+        QCOMPARE(status->text(), full);
+        QVERIFY(status->shown_text().endsWith(QChar(0x2026)));
+        QVERIFY(status->shown_text().startsWith(QStringLiteral("Status: Receiving data... Last: 77")));
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->shown_text()) <=
+                status->contentsRect().width());
+        QCOMPARE(status->toolTip(), full);
+        QCOMPARE(status->accessibleDescription(), full);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(status);
+        QCOMPARE(iface->text(QAccessible::Name), full);
+        QCOMPARE(iface->text(QAccessible::Description), full);
+        QVERIFY(!status->grab().isNull());
+
+        a.update_status(QStringLiteral("Disconnected"));
+        QCOMPARE(status->shown_text(), status->text());
+        QVERIFY(status->toolTip().isEmpty());
+        QCOMPARE(status->accessibleDescription(), status->text());
     }
 
     void tooltip_shows_one_window_and_hides_it()

@@ -7,10 +7,16 @@
 
 namespace {
 
+// The text as shown: the access-key marks are not part of it.
+QString shown(const QAction *action)
+{
+    return action->text().remove(QLatin1Char('&'));
+}
+
 QMenu *menu_titled(QMainWindow *root, const QString &title)
 {
     for (QAction *action : root->menuBar()->actions()) {
-        if (action->menu() && QString(action->text()).remove(QLatin1Char('&')) == title)
+        if (action->menu() && shown(action) == title)
             return action->menu();
     }
     return nullptr;
@@ -22,7 +28,7 @@ QAction *item(QMainWindow *root, const QString &menu, const QString &text)
     if (!m)
         return nullptr;
     for (QAction *action : m->actions()) {
-        if (QString(action->text()).remove(QLatin1Char('&')) == text)
+        if (shown(action) == text)
             return action;
     }
     return nullptr;
@@ -39,7 +45,7 @@ private slots:
         AppFixture f;
         QStringList menus;
         for (QAction *action : f.root()->menuBar()->actions())
-            menus << QString(action->text()).remove(QLatin1Char('&'));
+            menus << shown(action);
         // The program's own menus come first; Help and About stay last, as they were.
         QCOMPARE(menus, (QStringList{QStringLiteral("View"), QStringLiteral("Help"),
                                      QStringLiteral("About")}));
@@ -55,7 +61,7 @@ private slots:
             QVERIFY(!menu->isTearOffEnabled());
             QStringList texts;
             for (QAction *action : menu->actions())
-                texts << QString(action->text()).remove(QLatin1Char('&'));
+                texts << shown(action);
             QCOMPARE(texts, items);
         }
     }

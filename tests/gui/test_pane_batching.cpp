@@ -39,6 +39,35 @@ private slots:
         QCOMPARE(f->ui().status_label->text(), expected);
     }
 
+    // Lines still queued at Disconnect are recorded, but the status line keeps Disconnect's
+    // message (with their count) instead of claiming that the closed port still sends.
+    void disconnect_keeps_its_status_line_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("measurement handled after Disconnect") << 0 << 2;
+        QTest::newRow("measurement waiting for the flush at Disconnect") << 1 << 0;
+        QTest::newRow("both") << 1 << 1;
+    }
+    void disconnect_keeps_its_status_line()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        AppFixture f;
+        for (int i = 0; i < before; ++i)
+            f->_parse_packet("5 g");
+        f->disconnect_serial();
+        for (int i = 0; i < after; ++i)
+            f->_parse_packet("6 g");
+        QCoreApplication::processEvents();
+        f->_flush_panes();
+        QCOMPARE(f->data_cache().size(), size_t(before + after));
+        QCOMPARE(f->ui().data_display->lineCount(), before + after + 1);
+        QCOMPARE(f->ui().status_label->text(),
+                 u"Status: Disconnected | Records: %1"_s.arg(before + after));
+        QCOMPARE(f->ui().status_label->property("status").toString(), u"danger"_s);
+    }
+
     // Nobody has to flush: the next turn of the event loop shows the measurement.
     void event_loop_shows_the_measurement()
     {

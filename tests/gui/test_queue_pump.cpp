@@ -61,6 +61,28 @@ private slots:
         QCOMPARE(AppTestAccess::data_queue(a).size(), size_t(1));
     }
 
+    // The lines the pump hands on after Disconnect do not turn the status line back to
+    // "Receiving data..."; the next connection shows measurements again.
+    void status_line_stays_disconnected_for_queued_lines()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        QVERIFY(rig.pty.send("1.5 g\r\n2.5 g\r\n"));
+        QVERIFY(poll_until([&] { return AppTestAccess::data_queue(a).size() == 2; }));
+
+        a.ui().disconnect_button->click();
+        QTRY_VERIFY(AppTestAccess::data_queue(a).empty());
+        QCoreApplication::processEvents();
+        QCOMPARE(a.data_cache().size(), size_t(2));
+        QCOMPARE(a.ui().status_label->text(), QStringLiteral("Status: Disconnected | Records: 2"));
+
+        QVERIFY(rig.connect());
+        QVERIFY(rig.pty.send("3.5 g\r\n"));
+        QTRY_COMPARE(a.ui().status_label->text(),
+                     QStringLiteral("Status: Receiving data... Last: 3.5 g | Records: 1"));
+    }
+
     void lost_connection_after_queued_lines()
     {
         PtyRig rig;

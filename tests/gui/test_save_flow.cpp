@@ -257,29 +257,37 @@ private slots:
     }
 
     // A cancelled dialog keeps the path already shown and saves the active tab's data there,
-    // whatever the extension says.
+    // whatever the extension says, unless it names the other tab's kind of file.
     void cancelled_dialog_saves_to_the_shown_path_data()
     {
         QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("dirty");
-        QTest::newRow("data tab") << 0 << BOM + CSV_TABLE
+        QTest::newRow("data tab") << 0 << "run1.csv" << BOM + CSV_TABLE
                                   << "Successfully saved 2 parsed records to\n"
                                   << false;
-        QTest::newRow("console tab writes the log into a .csv")
-            << 1 << LOG_BYTES << "Successfully saved debug log to\n"
+        QTest::newRow("data tab, CSV table into a .dat")
+            << 0 << "run1.dat" << BOM + CSV_TABLE << "Successfully saved 2 parsed records to\n"
+            << false;
+        QTest::newRow("console tab") << 1 << "run1.log" << LOG_BYTES
+                                     << "Successfully saved debug log to\n"
+                                     << true;
+        QTest::newRow("console tab, no extension")
+            << 1 << "run1" << LOG_BYTES << "Successfully saved debug log to\n"
             << true;
     }
     void cancelled_dialog_saves_to_the_shown_path()
     {
         QFETCH(int, tab);
+        QFETCH(QString, name);
         QFETCH(QByteArray, after);
         QFETCH(QString, message);
         QFETCH(bool, dirty);
         AppFixture f;
         fill_caches(f);
-        const QString path = f.home() + QStringLiteral("/run1.csv");
+        const QString path = f.home() + QLatin1Char('/') + name;
         f->output_filepath.set(path);
         f->ui().notebook->setCurrentIndex(tab);
         f->save_data_to_file();
@@ -289,6 +297,55 @@ private slots:
         QCOMPARE(f.prompts->titles(), QStringList{"Success"});
         QCOMPARE(f.prompts->shown[0].text, message + path);
         QCOMPARE(f->is_dirty(), dirty);
+    }
+
+    // After Cancel, the path shown may still name the other tab's file: the log must not land on
+    // the measurements' table, nor the table on the log. Nothing is written and nothing is said.
+    void cancelled_dialog_leaves_the_other_tabs_file_alone_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("console tab, CSV shown") << 1 << "run1.csv"
+                                                << "Overwrite";
+        QTest::newRow("console tab, TXT shown, Append") << 1 << "run1.TXT"
+                                                        << "Append";
+        QTest::newRow("data tab, log shown") << 0 << "run1.log"
+                                             << "Overwrite";
+        QTest::newRow("data tab, log shown, Append") << 0 << "run1.log"
+                                                     << "Append";
+    }
+    void cancelled_dialog_leaves_the_other_tabs_file_alone()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, name);
+        QFETCH(QString, mode);
+        AppFixture f;
+        fill_caches(f);
+        const QString path = f.home() + QLatin1Char('/') + name;
+        write_file(path, "the other tab's file\n");
+        f->output_filepath.set(path);
+        f->ui().save_mode_combo->show_text(mode);
+        f->ui().notebook->setCurrentIndex(tab);
+        f->save_data_to_file();
+        QCOMPARE(f.prompts->save_requests.size(), 1);
+        QVERIFY(f.prompts->shown.isEmpty());
+        QCOMPARE(read_all(path), QByteArray("the other tab's file\n"));
+        QCOMPARE(f->output_filepath.get(), path);
+        QVERIFY(f->is_dirty());
+    }
+
+    // A file the user picked in the dialog is their choice, whatever its extension.
+    void chosen_file_of_the_other_kind_is_written()
+    {
+        AppFixture f;
+        fill_caches(f);
+        const QString chosen = f.home() + QStringLiteral("/console.csv");
+        f.prompts->save_file_answers.push_back(chosen);
+        f->ui().notebook->setCurrentIndex(1);
+        f->save_data_to_file();
+        QCOMPARE(read_all(chosen), LOG_BYTES);
+        QCOMPARE(f.prompts->titles(), QStringList{"Success"});
     }
 
     // The platform dialog has already asked about replacing the file; Append still appends.

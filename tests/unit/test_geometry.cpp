@@ -24,6 +24,65 @@ private slots:
         QCOMPARE(center_window_geometry(screen_width, screen_height).to_string(), geometry);
     }
 
+    // No window opens larger than the screen's available area: at a scale factor of 2 a
+    // 1600x1000 screen offers 800x500, less task bars and the window's frame.
+    void center_window_within_a_limit_data()
+    {
+        QTest::addColumn<int>("screen_width");
+        QTest::addColumn<int>("screen_height");
+        QTest::addColumn<int>("max_width");
+        QTest::addColumn<int>("max_height");
+        QTest::addColumn<QString>("geometry");
+        QTest::newRow("80 % fits: unchanged") << 800 << 500 << 780 << 440 << "640x400+80+50";
+        QTest::newRow("height beyond the limit") << 800 << 500 << 780 << 380 << "640x380+80+60";
+        QTest::newRow("both beyond, odd halves truncate")
+            << 800 << 500 << 601 << 301 << "601x301+99+99";
+        QTest::newRow("limit of zero") << 800 << 500 << 0 << 0 << "0x0+400+250";
+    }
+    void center_window_within_a_limit()
+    {
+        QFETCH(int, screen_width);
+        QFETCH(int, screen_height);
+        QFETCH(int, max_width);
+        QFETCH(int, max_height);
+        QFETCH(QString, geometry);
+        QCOMPARE(center_window_geometry(screen_width, screen_height, {max_width, max_height})
+                     .to_string(),
+                 geometry);
+    }
+
+    void center_toplevel_within_a_limit_data()
+    {
+        QTest::addColumn<QString>("main");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("max_width");
+        QTest::addColumn<int>("max_height");
+        QTest::addColumn<QString>("geometry");
+        QTest::newRow("instructions on a 800x500 area")
+            << "640x400+80+50" << 800 << 600 << 800 << 470 << "800x470+0+15";
+        QTest::newRow("instructions narrower too")
+            << "640x400+80+50" << 800 << 600 << 700 << 470 << "700x470+50+15";
+        QTest::newRow("small window stays as asked")
+            << "640x400+80+50" << 280 << 140 << 800 << 470 << "280x140+260+180";
+        QTest::newRow("exactly the limit") << "640x400+80+50" << 800 << 470 << 800 << 470
+                                           << "800x470+0+15";
+    }
+    void center_toplevel_within_a_limit()
+    {
+        QFETCH(QString, main);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, max_width);
+        QFETCH(int, max_height);
+        QFETCH(QString, geometry);
+        const QStringList parts = main.split(QRegularExpression(QStringLiteral("[x+]")));
+        const WindowGeometry m{parts[0].toInt(), parts[1].toInt(), parts[2].toInt(),
+                               parts[3].toInt()};
+        QCOMPARE(center_toplevel_geometry(m, width, height, {max_width, max_height}).to_string(),
+                 geometry);
+    }
+
     void center_toplevel_data()
     {
         QTest::addColumn<QString>("main");

@@ -73,6 +73,36 @@ private slots:
         QTest::newRow("small numbers padded")
             << LocalDateTime{987, 1, 2, 3, 4, 5, 0} << "Ardvane_Log_0987-01-02_03-04-05";
     }
+    // Which paths a cancelled save dialog must not fall back to: the other tab's kind of file.
+    void names_other_export_data()
+    {
+        QTest::addColumn<int>("saving");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("other");
+        const int log = int(ExportKind::Log), measurements = int(ExportKind::Measurements);
+        QTest::newRow("log over a CSV") << log << "/data/run1.csv" << true;
+        QTest::newRow("log over a TXT") << log << "/data/run1.txt" << true;
+        QTest::newRow("log over an upper-case CSV") << log << "/data/RUN1.CSV" << true;
+        QTest::newRow("log over a log") << log << "/data/run1.log" << false;
+        QTest::newRow("log without extension") << log << "/data/run1" << false;
+        QTest::newRow("log over a hidden .csv (no extension)") << log << "/data/.csv" << false;
+        QTest::newRow("log over a .csv folder's file") << log << "/data/x.csv/run1" << false;
+        QTest::newRow("log over another extension") << log << "/data/run1.dat" << false;
+        QTest::newRow("measurements over a log") << measurements << "/data/run1.log" << true;
+        QTest::newRow("measurements over a Log") << measurements << "/data/run1.Log" << true;
+        QTest::newRow("measurements over a CSV") << measurements << "/data/run1.csv" << false;
+        QTest::newRow("measurements over a TXT") << measurements << "/data/run1.txt" << false;
+        QTest::newRow("measurements over a .log.csv") << measurements << "/data/a.log.csv"
+                                                      << false;
+    }
+    void names_other_export()
+    {
+        QFETCH(int, saving);
+        QFETCH(QString, path);
+        QFETCH(bool, other);
+        QCOMPARE(::names_other_export(path, ExportKind(saving), PathStyle::Posix), other);
+    }
+
     void default_name()
     {
         QFETCH(LocalDateTime, now);

@@ -1,0 +1,94 @@
+#include "app/widget_elided_label.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace {
+
+QString on_one_line(QString text)
+{
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case u'\v':
+        case u'\f':
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    set_text(text);
+}
+
+void ElidedLabel::set_text(const QString &text)
+{
+    setText(text);
+    setAccessibleDescription(text);
+    update_tooltip();
+}
+
+QString ElidedLabel::shown_text() const
+{
+    const int width = contentsRect().width() - 2 * margin();
+    return fontMetrics().elidedText(on_one_line(text()), Qt::ElideRight, qMax(width, 0));
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    ensurePolished();
+    // What the frame, the style's padding and the margin take around the text.
+    const QSize around = size() - contentsRect().size() + QSize(2 * margin(), 2 * margin());
+    const QFontMetrics metrics = fontMetrics();
+    return QSize(8 * metrics.averageCharWidth(), metrics.height()) + around;
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    // The layout's stretch gives the label its width; its text never asks for more.
+    return minimumSizeHint();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    QRect area = contentsRect();
+    area.adjust(margin(), margin(), -margin(), -margin());
+    const int flags =
+        int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
+    style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown_text(),
+                          foregroundRole());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    update_tooltip();
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        update_tooltip();
+}
+
+void ElidedLabel::update_tooltip()
+{
+    const bool cut = shown_text() != on_one_line(text());
+    setToolTip(cut ? text() : QString());
+}
