@@ -5,6 +5,7 @@
 #include "app/main_window_ui.h"
 #include "lines/session.h"
 #include "serial/acquisition.h"
+#include "settings/preferences.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -13,6 +14,7 @@
 
 #include <memory>
 
+class QAction;
 class QDialog;
 class QMainWindow;
 class QPushButton;
@@ -79,6 +81,13 @@ public:
     void copy_email();
     void on_welcome_close();
 
+    // ---- preferences (Options menu), automatic reconnection ----
+    void _load_preferences();
+    void _save_preferences();
+    void set_reconnect_automatically(bool on);
+    // Where a lost port's return shows; the journal's next session begins here too.
+    void _on_reconnected(std::uint64_t lost_connection, std::uint64_t new_connection);
+
     // ---- what the rest of the program and the tests may read ----
     QMainWindow *root() const { return root_; }
     const Services &services() const { return services_; }
@@ -92,6 +101,8 @@ public:
     bool is_running() const { return acquisition_.is_running(); }
     const QJsonObject &config_data() const { return config_data_; }
     const QString &config_file() const { return config_file_; }
+    const Preferences &preferences() const { return preferences_; }
+    const QString &preferences_file() const { return preferences_file_; }
 
     // The bound variables, shared with their widgets (a write shows in the widget).
     BoundText output_filepath;
@@ -113,6 +124,8 @@ private:
     void _hand_over_packet(const QByteArray &packet);
     void _finish_earlier_connections();
     void _end_lost_connection();
+    void _wait_for_lost_port();
+    void _create_options_menu();
     void _show_file_error(const QString &error);
     Tab _current_tab() const;
 
@@ -126,6 +139,10 @@ private:
     QString config_file_;
     QJsonObject config_data_;
     bool shutdown_pending_ = false;
+    QString preferences_file_;
+    Preferences preferences_;
+    QPointer<QAction> reconnect_action_;
+    LocalDateTime connection_lost_at_;
 
     QPointer<QPushButton> copy_email_button_;
     QPointer<QDialog> welcome_window_;

@@ -11,6 +11,7 @@
 void SerialDataLoggerApp::create_menu()
 {
     QMenuBar *menu_bar = root_->menuBar();
+    _create_options_menu();
 
     QMenu *help_menu = menu_bar->addMenu(QStringLiteral("Help"));
     help_menu->setTearOffEnabled(false);

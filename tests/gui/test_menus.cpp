@@ -40,9 +40,11 @@ private slots:
         QStringList menus;
         for (QAction *action : f.root()->menuBar()->actions())
             menus << action->text();
-        QCOMPARE(menus, (QStringList{QStringLiteral("Help"), QStringLiteral("About")}));
+        QCOMPARE(menus, (QStringList{QStringLiteral("Options"), QStringLiteral("Help"),
+                                     QStringLiteral("About")}));
 
         const std::pair<QString, QStringList> expected[] = {
+            {QStringLiteral("Options"), {QStringLiteral("Reconnect Automatically")}},
             {QStringLiteral("Help"),
              {QStringLiteral("Instructions"), QStringLiteral("Contact Information")}},
             {QStringLiteral("About"), {QStringLiteral("Version"), QStringLiteral("Ardvane")}}};
