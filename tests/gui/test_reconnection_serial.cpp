@@ -29,16 +29,18 @@ struct ReconnectRig
         ports->route(USB0, pty->slave_path());
         f->set_reconnect_automatically(true);
         AppTestAccess::set_retry_period(f.app(), retry_ms);
-        // The start-up scan selects the port; left for later, it would run while connected.
-        QTest::qWaitFor([this] { return ports->list_calls() > 0; });
         f->baud_var.set(QStringLiteral("19200"));
     }
 
     SerialDataLoggerApp &app() { return f.app(); }
     HandoffQueue &queue() { return AppTestAccess::data_queue(f.app()); }
 
+    // After the start-up scan, which selects the port: left for later, it would run while
+    // connected.
     bool connect()
     {
+        if (!QTest::qWaitFor([this] { return ports->list_calls() > 0; }))
+            return false;
         f->connect_serial();
         return f->is_running();
     }
