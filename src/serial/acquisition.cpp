@@ -15,11 +15,13 @@ Acquisition::Acquisition(QObject *parent) : QObject(parent)
 {
     retry_timer_ = new QTimer(this);
     connect(retry_timer_, &QTimer::timeout, this, &Acquisition::try_reopen);
+    attempt_timer_ = new QTimer(this);
+    attempt_timer_->setInterval(ATTEMPT_CHECK_MS);
+    connect(attempt_timer_, &QTimer::timeout, this, &Acquisition::check_attempt);
 }
 
 Acquisition::~Acquisition()
 {
-    // After this no attempt reports back to the object going away.
     abandon_attempt();
     if (attempt_worker_)
         attempt_worker_->wait(std::chrono::milliseconds(500));
@@ -81,32 +83,32 @@ void Acquisition::try_reopen()
             return;
         abandon_attempt();
     }
-    const std::uint64_t id = ++connection_counter_;
-    // Runs on the reader thread; the outcome is taken up on this object's thread.
-    auto answered = [this, id] {
-        QMetaObject::invokeMethod(
-            this, [this, id] { reopen_answered(id); }, Qt::QueuedConnection);
-    };
-    attempt_ = start_reopen(retry_ports_, settings_, adapter_, data_queue, id, answered);
+    attempt_ = start_reopen(retry_ports_, settings_, adapter_, data_queue, ++connection_counter_);
     attempt_worker_ = attempt_.worker;
     attempt_age_.start();
+    attempt_timer_->start();
 }
 
-void Acquisition::reopen_answered(std::uint64_t id)
+void Acquisition::check_attempt()
 {
-    // An abandoned attempt, or one that answers after Disconnect, was closed already.
-    if (!waiting_ || !attempt_.connection || attempt_.connection->id() != id)
+    if (!attempt_.connection) {
+        attempt_timer_->stop();
         return;
+    }
+    const SerialConnection::OpenPhase phase = attempt_.connection->open_phase();
+    if (phase == SerialConnection::OpenPhase::Opening)
+        return; // the retry tick abandons it when it takes too long
+    attempt_timer_->stop();
     ConnectionStart opened = std::exchange(attempt_, {});
-    if (opened.connection->open_phase() != SerialConnection::OpenPhase::Opened)
-        return; // the next tick tries again
+    if (phase == SerialConnection::OpenPhase::OpenFailed)
+        return; // the next retry tick tries again
     waiting_ = false;
     retry_timer_->stop();
     opened.settings.device = opened.connection->device();
     const std::uint64_t lost = current_connection_id();
     adopt(opened);
     start_reading();
-    emit reconnected(lost, id);
+    emit reconnected(lost, opened.connection->id());
 }
 
 void Acquisition::abandon_attempt()
@@ -115,6 +117,7 @@ void Acquisition::abandon_attempt()
     if (attempt_.connection)
         attempt_.connection->close();
     attempt_ = {};
+    attempt_timer_->stop();
 }
 
 bool Acquisition::worker_alive() const

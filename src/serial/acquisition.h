@@ -28,6 +28,8 @@ public:
     static constexpr qint64 TICK_BUDGET_MS = 50;
     // How often a lost connection's port is tried again.
     static constexpr int RETRY_PERIOD_MS = 1000;
+    // How often an attempt under way is looked at.
+    static constexpr int ATTEMPT_CHECK_MS = 20;
 
     explicit Acquisition(QObject *parent = nullptr);
     ~Acquisition() override;
@@ -49,8 +51,8 @@ public:
     void note_adapters(QList<PortIdentity> adapters) { scanned_adapters_ = std::move(adapters); }
     // After the adopted connection was lost: every RETRY_PERIOD_MS, a reader thread tries to
     // open its port again with the same settings (or the port its adapter came back under).
-    // Nothing here waits for an attempt; the first that opens is adopted and read at once
-    // (signal reconnected). Acquisition stays running meanwhile; stop() ends the waiting.
+    // Nothing here waits for an attempt; the first that opens is adopted and read (signal
+    // reconnected). Acquisition stays running meanwhile; stop() ends the waiting.
     void wait_for_return(std::shared_ptr<PortProvider> ports);
     bool is_waiting() const { return waiting_; }
 
@@ -83,7 +85,7 @@ private:
     friend struct AppTestAccess;
 
     void try_reopen();
-    void reopen_answered(std::uint64_t id);
+    void check_attempt();
     void abandon_attempt();
 
     std::shared_ptr<SerialConnection> serial_connection_;
@@ -98,10 +100,13 @@ private:
     QList<PortIdentity> scanned_adapters_;
 
     // Waiting for a lost port: the attempt under way, if any, and its age. An attempt that
-    // neither opens nor fails within OPEN_TIMEOUT is abandoned for the next one.
+    // neither opens nor fails within OPEN_TIMEOUT is abandoned for the next one. The attempt's
+    // outcome is looked at on a timer rather than posted from its thread: the link's mutex is
+    // then all the two threads share.
     bool waiting_ = false;
     int retry_period_ms_ = RETRY_PERIOD_MS;
     QTimer *retry_timer_ = nullptr;
+    QTimer *attempt_timer_ = nullptr;
     std::shared_ptr<PortProvider> retry_ports_;
     ConnectionStart attempt_;
     QElapsedTimer attempt_age_;

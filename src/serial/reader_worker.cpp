@@ -15,9 +15,8 @@ struct ConnectionLink
 {
     using Phase = SerialConnection::OpenPhase;
 
-    ConnectionLink(std::uint64_t id_, QString device_, HandoffQueue &queue_,
-                   std::function<void()> answered_ = {})
-        : id(id_), device(std::move(device_)), queue(&queue_), answered(std::move(answered_))
+    ConnectionLink(std::uint64_t id_, QString device_, HandoffQueue &queue_)
+        : id(id_), device(std::move(device_)), queue(&queue_)
     {}
 
     const std::uint64_t id;
@@ -26,9 +25,6 @@ struct ConnectionLink
     std::condition_variable changed;
     QString device;
     HandoffQueue *queue;
-    // Told of the open's outcome, under the mutex and only before stop: an owner that stops the
-    // connection before it goes away is never called afterwards.
-    std::function<void()> answered;
     Phase phase = Phase::Opening;
     QString open_error;
     bool released = false;
@@ -144,8 +140,6 @@ void reader_thread_body(const std::shared_ptr<ConnectionLink> &link, const PortO
         if (opened.port && !device.isEmpty())
             link->device = device;
         link->changed.notify_all();
-        if (!link->stopped && link->answered)
-            link->answered();
         if (opened.port) {
             link->changed.wait(lock, [&] { return link->released || link->stopped; });
             go = !link->stopped;
@@ -245,10 +239,9 @@ ConnectionStart open_connection(std::shared_ptr<PortProvider> provider,
 }
 
 ConnectionStart start_reopen(std::shared_ptr<PortProvider> provider, const PortSettings &settings,
-                             const PortIdentity &adapter, HandoffQueue &queue, std::uint64_t id,
-                             std::function<void()> answered)
+                             const PortIdentity &adapter, HandoffQueue &queue, std::uint64_t id)
 {
-    auto link = std::make_shared<ConnectionLink>(id, settings.device, queue, std::move(answered));
+    auto link = std::make_shared<ConnectionLink>(id, settings.device, queue);
     launch_reader(link, [provider, settings, adapter](QString &device) {
         return reopen_lost_port(*provider, settings, adapter, device);
     });

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 struct ConnectionLink;
@@ -70,12 +69,10 @@ ConnectionStart open_connection(std::shared_ptr<PortProvider> provider,
                                 std::uint64_t id);
 
 // Starts a reader thread that makes one reconnection attempt (reopen_lost_port) and returns at
-// once with the connection still opening. `answered` runs on the reader thread as soon as the
-// outcome is known, unless the connection was closed before; it must not block. On success the
-// reader waits for ReaderWorker::start like a connection from open_connection.
+// once with the connection still opening; SerialConnection::open_phase tells the outcome. On
+// success the reader waits for ReaderWorker::start like a connection from open_connection.
 ConnectionStart start_reopen(std::shared_ptr<PortProvider> provider, const PortSettings &settings,
-                             const PortIdentity &adapter, HandoffQueue &queue, std::uint64_t id,
-                             std::function<void()> answered);
+                             const PortIdentity &adapter, HandoffQueue &queue, std::uint64_t id);
 
 // The reader's loop: frames what it reads into packets and queues them; on a port error (or
 // any other failure) it queues the lost-connection marker after the packets and ends.
