@@ -40,13 +40,16 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     const QString settings_dir = QDir::homePath() + QStringLiteral("/.DuzirazOzuvAzirav");
     QDir().mkpath(settings_dir);
     config_file_ = settings_dir + QStringLiteral("/config.json");
+    preferences_file_ = settings_dir + QStringLiteral("/preferences.json");
     create_widgets();
     // May arm the welcome window, whose timer must come before the port scan's.
     _load_config();
+    _load_preferences();
     QTimer::singleShot(100, this, &SerialDataLoggerApp::populate_com_ports);
     // The close request runs the shutdown sequence instead of closing at once.
     root_->installEventFilter(this);
     connect(&acquisition_, &Acquisition::tick_due, this, &SerialDataLoggerApp::process_queue);
+    connect(&acquisition_, &Acquisition::reconnected, this, &SerialDataLoggerApp::_on_reconnected);
     // Watched only after the settings load, so that its writes don't trigger it.
     connect(&file_format_var, &BoundText::written, this, &SerialDataLoggerApp::_on_format_change);
     _setup_macos_dock_events();

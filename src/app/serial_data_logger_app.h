@@ -6,6 +6,7 @@
 #include "chart/chart_model.h"
 #include "lines/session.h"
 #include "serial/acquisition.h"
+#include "settings/preferences.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+class QAction;
 class QDialog;
 class QMainWindow;
 class QPushButton;
@@ -86,6 +88,13 @@ public:
     // Opens the live chart, or brings it to the front when it is open already.
     void show_live_chart();
 
+    // ---- preferences (Options menu), automatic reconnection ----
+    void _load_preferences();
+    void _save_preferences();
+    void set_reconnect_automatically(bool on);
+    // Where a lost port's return shows; the journal's next session begins here too.
+    void _on_reconnected(std::uint64_t lost_connection, std::uint64_t new_connection);
+
     // ---- what the rest of the program and the tests may read ----
     QMainWindow *root() const { return root_; }
     const Services &services() const { return services_; }
@@ -100,6 +109,8 @@ public:
     bool is_running() const { return acquisition_.is_running(); }
     const QJsonObject &config_data() const { return config_data_; }
     const QString &config_file() const { return config_file_; }
+    const Preferences &preferences() const { return preferences_; }
+    const QString &preferences_file() const { return preferences_file_; }
 
     // The bound variables, shared with their widgets (a write shows in the widget).
     BoundText output_filepath;
@@ -121,6 +132,8 @@ private:
     void _hand_over_packet(const QByteArray &packet);
     void _finish_earlier_connections();
     void _end_lost_connection();
+    void _wait_for_lost_port();
+    void _create_options_menu();
     void _show_file_error(const QString &error);
     Tab _current_tab() const;
 
@@ -137,6 +150,10 @@ private:
     QString config_file_;
     QJsonObject config_data_;
     bool shutdown_pending_ = false;
+    QString preferences_file_;
+    Preferences preferences_;
+    QPointer<QAction> reconnect_action_;
+    LocalDateTime connection_lost_at_;
 
     QPointer<QPushButton> copy_email_button_;
     QPointer<QDialog> welcome_window_;

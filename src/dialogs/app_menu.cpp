@@ -20,6 +20,8 @@ void SerialDataLoggerApp::create_menu()
     view_menu->addAction(QStringLiteral("&Live Chart..."), this,
                          &SerialDataLoggerApp::show_live_chart);
 
+    _create_options_menu();
+
     QMenu *help_menu = menu_bar->addMenu(QStringLiteral("&Help"));
     help_menu->setTearOffEnabled(false);
     help_menu->addAction(QStringLiteral("&Instructions"), this,

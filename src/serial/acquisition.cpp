@@ -11,14 +11,31 @@ constexpr std::chrono::milliseconds DISCONNECT_WAIT{200};
 
 } // namespace
 
-Acquisition::Acquisition(QObject *parent) : QObject(parent) {}
+Acquisition::Acquisition(QObject *parent) : QObject(parent)
+{
+    retry_timer_ = new QTimer(this);
+    connect(retry_timer_, &QTimer::timeout, this, &Acquisition::try_reopen);
+    attempt_timer_ = new QTimer(this);
+    attempt_timer_->setInterval(ATTEMPT_CHECK_MS);
+    connect(attempt_timer_, &QTimer::timeout, this, &Acquisition::check_attempt);
+}
 
-Acquisition::~Acquisition() = default;
+Acquisition::~Acquisition()
+{
+    abandon_attempt();
+    if (attempt_worker_)
+        attempt_worker_->wait(std::chrono::milliseconds(500));
+}
 
 ConnectionStart Acquisition::open(const std::shared_ptr<PortProvider> &ports,
                                   const PortSettings &settings)
 {
-    return open_connection(ports, settings, data_queue, ++connection_counter_);
+    ConnectionStart started = open_connection(ports, settings, data_queue, ++connection_counter_);
+    for (const PortIdentity &adapter : scanned_adapters_) {
+        if (adapter.device == settings.device)
+            started.adapter = adapter;
+    }
+    return started;
 }
 
 void Acquisition::adopt(const ConnectionStart &started)
@@ -28,6 +45,9 @@ void Acquisition::adopt(const ConnectionStart &started)
     serial_connection_ = started.connection;
     is_running_ = true;
     worker_thread_ = started.worker;
+    settings_ = started.settings;
+    adapter_ = started.adapter;
+    adapter_.device = settings_.device;
 }
 
 void Acquisition::start_reading()
@@ -39,6 +59,9 @@ void Acquisition::start_reading()
 void Acquisition::stop()
 {
     is_running_ = false;
+    waiting_ = false;
+    retry_timer_->stop();
+    abandon_attempt();
     // The reader closes the port itself as it ends: only its thread ever touches the port.
     if (serial_connection_)
         serial_connection_->close();
@@ -46,9 +69,61 @@ void Acquisition::stop()
         worker_thread_->wait(DISCONNECT_WAIT);
 }
 
+void Acquisition::wait_for_return(std::shared_ptr<PortProvider> ports)
+{
+    retry_ports_ = std::move(ports);
+    waiting_ = true;
+    retry_timer_->start(retry_period_ms_);
+}
+
+void Acquisition::try_reopen()
+{
+    if (attempt_.connection) {
+        if (attempt_age_.elapsed() < std::chrono::milliseconds(OPEN_TIMEOUT).count())
+            return;
+        abandon_attempt();
+    }
+    attempt_ = start_reopen(retry_ports_, settings_, adapter_, data_queue, ++connection_counter_);
+    attempt_worker_ = attempt_.worker;
+    attempt_age_.start();
+    attempt_timer_->start();
+}
+
+void Acquisition::check_attempt()
+{
+    if (!attempt_.connection) {
+        attempt_timer_->stop();
+        return;
+    }
+    const SerialConnection::OpenPhase phase = attempt_.connection->open_phase();
+    if (phase == SerialConnection::OpenPhase::Opening)
+        return; // the retry tick abandons it when it takes too long
+    attempt_timer_->stop();
+    ConnectionStart opened = std::exchange(attempt_, {});
+    if (phase == SerialConnection::OpenPhase::OpenFailed)
+        return; // the next retry tick tries again
+    waiting_ = false;
+    retry_timer_->stop();
+    opened.settings.device = opened.connection->device();
+    const std::uint64_t lost = current_connection_id();
+    adopt(opened);
+    start_reading();
+    emit reconnected(lost, opened.connection->id());
+}
+
+void Acquisition::abandon_attempt()
+{
+    // The reader closes the port itself should the open still succeed.
+    if (attempt_.connection)
+        attempt_.connection->close();
+    attempt_ = {};
+    attempt_timer_->stop();
+}
+
 bool Acquisition::worker_alive() const
 {
-    return worker_thread_ && worker_thread_->is_alive();
+    return (worker_thread_ && worker_thread_->is_alive()) ||
+           (attempt_worker_ && attempt_worker_->is_alive());
 }
 
 std::uint64_t Acquisition::current_connection_id() const

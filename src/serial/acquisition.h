@@ -4,6 +4,8 @@
 #include "serial/port_settings.h"
 #include "serial/reader_worker.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -12,6 +14,7 @@
 #include <optional>
 
 class PortProvider;
+class QTimer;
 
 // The port of the running connection, its reader thread, the queue between them and the timing
 // of the pump that empties it. Failures come back as values; what the user sees is decided by
@@ -23,6 +26,10 @@ public:
     static constexpr int PUMP_PERIOD_MS = 100;
     // A tick that has worked this long lets the window paint and answer before it goes on.
     static constexpr qint64 TICK_BUDGET_MS = 50;
+    // How often a lost connection's port is tried again.
+    static constexpr int RETRY_PERIOD_MS = 1000;
+    // How often an attempt under way is looked at.
+    static constexpr int ATTEMPT_CHECK_MS = 20;
 
     explicit Acquisition(QObject *parent = nullptr);
     ~Acquisition() override;
@@ -36,8 +43,18 @@ public:
     // Lets the reader of the adopted connection read.
     void start_reading();
     // Stops acquisition: the reader is told to stop and close the port, and given a short time
-    // to do so. Lines it frames from here on are dropped.
+    // to do so. Lines it frames from here on are dropped. Waiting for a lost port ends too.
     void stop();
+
+    // What the latest port scan learnt of the adapters; Connect keeps the one of its port, so
+    // that a reconnection can find the adapter under another name.
+    void note_adapters(QList<PortIdentity> adapters) { scanned_adapters_ = std::move(adapters); }
+    // After the adopted connection was lost: every RETRY_PERIOD_MS, a reader thread tries to
+    // open its port again with the same settings (or the port its adapter came back under).
+    // Nothing here waits for an attempt; the first that opens is adopted and read (signal
+    // reconnected). Acquisition stays running meanwhile; stop() ends the waiting.
+    void wait_for_return(std::shared_ptr<PortProvider> ports);
+    bool is_waiting() const { return waiting_; }
 
     bool is_running() const { return is_running_; }
     bool worker_alive() const;
@@ -60,9 +77,16 @@ public:
 
 signals:
     void tick_due();
+    // The lost connection's port is open again and being read: where a journal session that
+    // follows the lost one begins.
+    void reconnected(std::uint64_t lost_connection, std::uint64_t new_connection);
 
 private:
     friend struct AppTestAccess;
+
+    void try_reopen();
+    void check_attempt();
+    void abandon_attempt();
 
     std::shared_ptr<SerialConnection> serial_connection_;
     // Written and read on the GUI thread only: a reader stops at its own connection's flag,
@@ -71,6 +95,23 @@ private:
     std::shared_ptr<ReaderWorker> worker_thread_;
     std::uint64_t connection_counter_ = 0;
     bool tick_armed_ = false;
+    PortSettings settings_; // of the adopted connection
+    PortIdentity adapter_;
+    QList<PortIdentity> scanned_adapters_;
+
+    // Waiting for a lost port: the attempt under way, if any, and its age. An attempt that
+    // neither opens nor fails within OPEN_TIMEOUT is abandoned for the next one. The attempt's
+    // outcome is looked at on a timer rather than posted from its thread: the link's mutex is
+    // then all the two threads share.
+    bool waiting_ = false;
+    int retry_period_ms_ = RETRY_PERIOD_MS;
+    QTimer *retry_timer_ = nullptr;
+    QTimer *attempt_timer_ = nullptr;
+    std::shared_ptr<PortProvider> retry_ports_;
+    ConnectionStart attempt_;
+    QElapsedTimer attempt_age_;
+    // The latest attempt's reader, kept after it was abandoned so the shutdown waits for it.
+    std::shared_ptr<ReaderWorker> attempt_worker_;
     // The only channel from the readers to the GUI thread.
     HandoffQueue data_queue;
     // Declared after the queue, so the latest reader is stopped before the queue goes away.

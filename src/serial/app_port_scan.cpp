@@ -34,6 +34,7 @@ void SerialDataLoggerApp::populate_com_ports()
         show_choices(ui_.com_port_combo, port_var, {placeholder}, placeholder);
         return;
     }
+    acquisition_.note_adapters(listed.adapters);
     const QStringList &names = listed.device_names;
     if (names.isEmpty()) {
         const QString placeholder = QStringLiteral("No COM ports found");

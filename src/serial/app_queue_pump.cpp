@@ -68,9 +68,13 @@ void SerialDataLoggerApp::_finish_earlier_connections()
 void SerialDataLoggerApp::_end_lost_connection()
 {
     try {
-        services_.prompts->show_warning(root_, QStringLiteral("Connection Lost"),
-                                        QStringLiteral("The serial connection was lost."));
-        disconnect_serial();
+        if (preferences_.reconnect_automatically && acquisition_.is_running()) {
+            _wait_for_lost_port();
+        } else {
+            services_.prompts->show_warning(root_, QStringLiteral("Connection Lost"),
+                                            QStringLiteral("The serial connection was lost."));
+            disconnect_serial();
+        }
     } catch (...) {
         services_.print(QStringLiteral("Could not close the lost connection."));
     }

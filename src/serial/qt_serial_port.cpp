@@ -107,10 +107,17 @@ public:
         PortListResult result;
         for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
 #ifdef Q_OS_WIN
-            result.device_names << info.portName();
+            const QString device = info.portName();
 #else
-            result.device_names << info.systemLocation();
+            const QString device = info.systemLocation();
 #endif
+            result.device_names << device;
+            PortIdentity adapter{device, info.serialNumber(), std::nullopt, std::nullopt};
+            if (info.hasVendorIdentifier())
+                adapter.vendor_id = info.vendorIdentifier();
+            if (info.hasProductIdentifier())
+                adapter.product_id = info.productIdentifier();
+            result.adapters << adapter;
         }
         return result;
     }

@@ -1,6 +1,7 @@
 #include "serial/reader_worker.h"
 
 #include "serial/line_framer.h"
+#include "serial/returned_port.h"
 
 #include <QThread>
 
@@ -12,17 +13,17 @@
 // under the mutex, and never after stop: that is the gate that keeps a late reader out.
 struct ConnectionLink
 {
-    enum class Phase { Opening, Opened, OpenFailed };
+    using Phase = SerialConnection::OpenPhase;
 
     ConnectionLink(std::uint64_t id_, QString device_, HandoffQueue &queue_)
         : id(id_), device(std::move(device_)), queue(&queue_)
     {}
 
     const std::uint64_t id;
-    const QString device;
 
     mutable std::mutex mutex;
     std::condition_variable changed;
+    QString device;
     HandoffQueue *queue;
     Phase phase = Phase::Opening;
     QString open_error;
@@ -71,7 +72,20 @@ std::uint64_t SerialConnection::id() const
 
 QString SerialConnection::device() const
 {
+    std::lock_guard lock(link_->mutex);
     return link_->device;
+}
+
+SerialConnection::OpenPhase SerialConnection::open_phase() const
+{
+    std::lock_guard lock(link_->mutex);
+    return link_->phase;
+}
+
+QString SerialConnection::open_error() const
+{
+    std::lock_guard lock(link_->mutex);
+    return link_->open_error;
 }
 
 bool SerialConnection::is_open() const
@@ -104,12 +118,15 @@ bool ReaderWorker::wait(std::chrono::milliseconds timeout) const
 
 namespace {
 
-void reader_thread_body(const std::shared_ptr<ConnectionLink> &link, PortProvider &provider,
-                        const PortSettings &settings)
+// Opens a port on the reader thread; sets the device name it opened under.
+using PortOpener = std::function<OpenResult(QString &device)>;
+
+void reader_thread_body(const std::shared_ptr<ConnectionLink> &link, const PortOpener &open)
 {
     OpenResult opened;
+    QString device;
     try {
-        opened = provider.open(settings);
+        opened = open(device);
     } catch (...) {
         opened = {nullptr, QStringLiteral("the port could not be opened")};
     }
@@ -120,6 +137,8 @@ void reader_thread_body(const std::shared_ptr<ConnectionLink> &link, PortProvide
         link->phase =
             opened.port ? ConnectionLink::Phase::Opened : ConnectionLink::Phase::OpenFailed;
         link->open_error = opened.error;
+        if (opened.port && !device.isEmpty())
+            link->device = device;
         link->changed.notify_all();
         if (opened.port) {
             link->changed.wait(lock, [&] { return link->released || link->stopped; });
@@ -174,15 +193,27 @@ void serial_worker(const std::shared_ptr<ConnectionLink> &link, std::unique_ptr<
     port->close();
 }
 
+namespace {
+
+void launch_reader(const std::shared_ptr<ConnectionLink> &link, PortOpener open)
+{
+    QThread *thread =
+        QThread::create([link, open = std::move(open)] { reader_thread_body(link, open); });
+    // The thread object is freed once the thread has ended; nothing ever waits on it.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+} // namespace
+
 ConnectionStart open_connection(std::shared_ptr<PortProvider> provider,
                                 const PortSettings &settings, HandoffQueue &queue, std::uint64_t id)
 {
     auto link = std::make_shared<ConnectionLink>(id, settings.device, queue);
-    QThread *thread = QThread::create(
-        [link, provider, settings] { reader_thread_body(link, *provider, settings); });
-    // The thread object is freed once the thread has ended; nothing ever waits on it.
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    launch_reader(link, [provider, settings](QString &device) {
+        device = settings.device;
+        return provider->open(settings);
+    });
 
     std::unique_lock lock(link->mutex);
     const bool answered = link->changed.wait_for(
@@ -191,14 +222,31 @@ ConnectionStart open_connection(std::shared_ptr<PortProvider> provider,
         lock.unlock();
         link->stop(); // the reader closes the port if the open ever completes
         return {
-            nullptr, nullptr,
-            QStringLiteral("the port did not open within %1 s").arg(OPEN_TIMEOUT.count() / 1000)};
+            nullptr,
+            nullptr,
+            QStringLiteral("the port did not open within %1 s").arg(OPEN_TIMEOUT.count() / 1000),
+            settings,
+            {}};
     }
     if (link->phase == ConnectionLink::Phase::OpenFailed)
-        return {nullptr, nullptr, link->open_error};
+        return {nullptr, nullptr, link->open_error, settings, {}};
     lock.unlock();
+    return {std::make_shared<SerialConnection>(link),
+            std::make_shared<ReaderWorker>(link),
+            QString(),
+            settings,
+            {}};
+}
+
+ConnectionStart start_reopen(std::shared_ptr<PortProvider> provider, const PortSettings &settings,
+                             const PortIdentity &adapter, HandoffQueue &queue, std::uint64_t id)
+{
+    auto link = std::make_shared<ConnectionLink>(id, settings.device, queue);
+    launch_reader(link, [provider, settings, adapter](QString &device) {
+        return reopen_lost_port(*provider, settings, adapter, device);
+    });
     return {std::make_shared<SerialConnection>(link), std::make_shared<ReaderWorker>(link),
-            QString()};
+            QString(), settings, adapter};
 }
 
 ReaderGuard::~ReaderGuard()

@@ -18,10 +18,15 @@ class SerialConnection
 public:
     explicit SerialConnection(std::shared_ptr<ConnectionLink> link) : link_(std::move(link)) {}
 
+    enum class OpenPhase { Opening, Opened, OpenFailed };
+
     std::uint64_t id() const;
+    // The port's name; for a reconnection, the name it opened under.
     QString device() const;
     // True from the open until the reader thread has closed the port.
     bool is_open() const;
+    OpenPhase open_phase() const;
+    QString open_error() const;
     // Tells the reader to stop and close the port, without waiting for it. From here on nothing
     // of this connection reaches the queue, so a reader that outlives the call cannot mix its
     // lines into a later connection.
@@ -52,6 +57,8 @@ struct ConnectionStart
     std::shared_ptr<SerialConnection> connection; // both empty when the open failed
     std::shared_ptr<ReaderWorker> worker;
     QString error;
+    PortSettings settings; // what the port was opened with
+    PortIdentity adapter;  // what is known of the adapter behind it
 };
 
 // Starts a reader thread that opens the port, and waits for the outcome. On success the reader
@@ -60,6 +67,12 @@ struct ConnectionStart
 ConnectionStart open_connection(std::shared_ptr<PortProvider> provider,
                                 const PortSettings &settings, HandoffQueue &queue,
                                 std::uint64_t id);
+
+// Starts a reader thread that makes one reconnection attempt (reopen_lost_port) and returns at
+// once with the connection still opening; SerialConnection::open_phase tells the outcome. On
+// success the reader waits for ReaderWorker::start like a connection from open_connection.
+ConnectionStart start_reopen(std::shared_ptr<PortProvider> provider, const PortSettings &settings,
+                             const PortIdentity &adapter, HandoffQueue &queue, std::uint64_t id);
 
 // The reader's loop: frames what it reads into packets and queues them; on a port error (or
 // any other failure) it queues the lost-connection marker after the packets and ends.

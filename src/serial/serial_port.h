@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,10 +37,22 @@ public:
     virtual void close() = 0;
 };
 
+// What the system tells of the adapter behind a port; a USB adapter that comes back under
+// another name is found by it. Empty or unset where the system does not know.
+struct PortIdentity
+{
+    QString device;
+    QString serial_number;
+    std::optional<quint16> vendor_id;
+    std::optional<quint16> product_id;
+};
+
 struct PortListResult
 {
     QStringList device_names;
     std::optional<QString> error;
+    // What is known of the adapters behind the listed ports; a port may be missing here.
+    QList<PortIdentity> adapters;
 };
 
 struct OpenResult

@@ -47,10 +47,11 @@ private slots:
         for (QAction *action : f.root()->menuBar()->actions())
             menus << shown(action);
         // The program's own menus come first; Help and About stay last, as they were.
-        QCOMPARE(menus, (QStringList{QStringLiteral("View"), QStringLiteral("Help"),
-                                     QStringLiteral("About")}));
+        QCOMPARE(menus, (QStringList{QStringLiteral("View"), QStringLiteral("Options"),
+                                     QStringLiteral("Help"), QStringLiteral("About")}));
 
         const std::pair<QString, QStringList> expected[] = {
+            {QStringLiteral("Options"), {QStringLiteral("Reconnect Automatically")}},
             {QStringLiteral("Help"),
              {QStringLiteral("Instructions"), QStringLiteral("Contact Information")}},
             {QStringLiteral("About"), {QStringLiteral("Version"), QStringLiteral("Ardvane")}},

@@ -29,4 +29,14 @@ struct AppTestAccess
         return app.acquisition_.data_queue;
     }
     static QJsonObject &config_data(SerialDataLoggerApp &app) { return app.config_data_; }
+    // A lost port is tried again this often instead of every second.
+    static void set_retry_period(SerialDataLoggerApp &app, int ms)
+    {
+        app.acquisition_.retry_period_ms_ = ms;
+    }
+    // The reconnection attempt under way, if any.
+    static std::shared_ptr<SerialConnection> reopen_attempt(SerialDataLoggerApp &app)
+    {
+        return app.acquisition_.attempt_.connection;
+    }
 };

@@ -14,16 +14,49 @@ PortListResult TestPortProvider::list_ports()
     PortListResult result;
     result.device_names = names_;
     result.error = list_error_;
+    result.adapters = adapters_;
     return result;
 }
 
 OpenResult TestPortProvider::open(const PortSettings &settings)
 {
+    PortSettings routed = settings;
+    {
+        std::unique_lock lock(mutex_);
+        open_requests_.append(settings);
+        ++waiting_opens_;
+        released_.wait(lock, [this] { return !held_; });
+        --waiting_opens_;
+        routed.device = routes_.value(settings.device, settings.device);
+    }
+    return open_qt_serial_port(routed);
+}
+
+void TestPortProvider::set_adapters(QList<PortIdentity> adapters)
+{
+    std::lock_guard lock(mutex_);
+    adapters_ = std::move(adapters);
+}
+
+int TestPortProvider::held_opens() const
+{
+    std::lock_guard lock(mutex_);
+    return held_ ? waiting_opens_ : 0;
+}
+
+void TestPortProvider::route(const QString &name, const QString &path)
+{
+    std::lock_guard lock(mutex_);
+    routes_.insert(name, path);
+}
+
+void TestPortProvider::hold_opens(bool held)
+{
     {
         std::lock_guard lock(mutex_);
-        open_requests_.append(settings);
+        held_ = held;
     }
-    return open_qt_serial_port(settings);
+    released_.notify_all();
 }
 
 void TestPortProvider::set_names(QStringList names)
@@ -58,6 +91,13 @@ bool poll_until(const std::function<bool()> &condition, std::chrono::millisecond
 int open_descriptor_count()
 {
     return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                   .size());
+}
+
+int thread_count()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                    .size());
 }

@@ -5,11 +5,13 @@
 #include "serial/serial_port.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -25,13 +27,27 @@ public:
     OpenResult open(const PortSettings &settings) override;
 
     void set_names(QStringList names);
+    // What the list reports of the ports' adapters.
+    void set_adapters(QList<PortIdentity> adapters);
+    // Opens of `name` go to `path` (a pseudo-terminal), so a device can keep its name while
+    // the terminal behind it is replaced; a path that does not exist makes the open fail.
+    void route(const QString &name, const QString &path);
+    // While held, an open waits before it starts, as a slow driver would.
+    void hold_opens(bool held);
+    // Opens waiting to go on.
+    int held_opens() const;
     QList<PortSettings> open_requests() const;
     int list_calls() const;
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable released_;
     QStringList names_;
     std::optional<QString> list_error_;
+    QList<PortIdentity> adapters_;
+    QHash<QString, QString> routes_;
+    bool held_ = false;
+    int waiting_opens_ = 0;
     QList<PortSettings> open_requests_;
     int list_calls_ = 0;
 };
@@ -43,3 +59,6 @@ bool poll_until(const std::function<bool()> &condition,
 
 // Number of open file descriptors of this process.
 int open_descriptor_count();
+
+// Number of threads of this process.
+int thread_count();

@@ -41,7 +41,7 @@ class SinglePortProvider final : public PortProvider
 public:
     explicit SinglePortProvider(QString path) : path_(std::move(path)) {}
 
-    PortListResult list_ports() override { return {{path_}, std::nullopt}; }
+    PortListResult list_ports() override { return {{path_}, std::nullopt, {}}; }
     OpenResult open(const PortSettings &settings) override { return open_qt_serial_port(settings); }
 
 private:

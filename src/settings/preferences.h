@@ -1,0 +1,23 @@
+#pragma once
+
+#include "settings/settings_json.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+// The program's own options, kept in preferences.json beside config.json (which they never
+// touch). Each starts off as initialised here.
+struct Preferences
+{
+    bool reconnect_automatically = false;
+
+    bool operator==(const Preferences &) const = default;
+};
+
+// The exact bytes of the preferences file, laid out like the settings file.
+QByteArray write_preferences_json(const Preferences &preferences,
+                                  const QByteArray &line_end = platform_line_end());
+
+// Each member present with its proper JSON type; the defaults for the rest. Members the program
+// does not know are ignored.
+Preferences preferences_from_object(const QJsonObject &object);
