@@ -1,5 +1,6 @@
 #include "app/serial_data_logger_app.h"
 
+#include "journal/app_journal.h"
 #include "lines/pane_batcher.h"
 #include "settings/settings_json.h"
 
@@ -41,6 +42,11 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     QDir().mkpath(settings_dir);
     config_file_ = settings_dir + QStringLiteral("/config.json");
     create_widgets();
+    // The journal opens, and the start offers back an unclean end's lines, before the settings
+    // load arms the welcome window: the question always comes first.
+    _open_journal(settings_dir);
+    _offer_recovery();
+    _apply_journal_retention();
     // May arm the welcome window, whose timer must come before the port scan's.
     _load_config();
     QTimer::singleShot(100, this, &SerialDataLoggerApp::populate_com_ports);
@@ -52,7 +58,13 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     _setup_macos_dock_events();
 }
 
-SerialDataLoggerApp::~SerialDataLoggerApp() = default;
+// Without the orderly shutdown the journal's session stays open, as after a crash: what was
+// handed over is committed, and the next start offers it back.
+SerialDataLoggerApp::~SerialDataLoggerApp()
+{
+    if (journal_)
+        _send_journal_batch();
+}
 
 bool SerialDataLoggerApp::eventFilter(QObject *watched, QEvent *event)
 {

@@ -19,6 +19,8 @@ class QMainWindow;
 class QPushButton;
 class ChartWindow;
 class PaneBatcher;
+struct AppJournal;
+struct JournalSessionInfo;
 struct AppTestAccess;
 
 // The application object: the handlers the window's controls and timers call, in the order the
@@ -84,6 +86,8 @@ public:
     // ---- further windows ----
     // Opens the live chart, or brings it to the front when it is open already.
     void show_live_chart();
+    // Lists the sessions the journal keeps, to export or delete one.
+    void show_sessions();
 
     // ---- what the rest of the program and the tests may read ----
     QMainWindow *root() const { return root_; }
@@ -123,6 +127,21 @@ private:
     void _show_file_error(const QString &error);
     Tab _current_tab() const;
 
+    // The session journal: every line shown also goes to disk, and comes back after a crash.
+    void _open_journal(const QString &folder);
+    void _offer_recovery();
+    void _restore_session(const JournalSessionInfo &last);
+    void _apply_journal_retention();
+    void _journal_off(const QString &reason);
+    void _journal_begin_session();
+    void _journal_add_console(const QString &line, const QByteArray &raw = {});
+    void _journal_add_record(const MeasurementRecord &record);
+    void _send_journal_batch();
+    void _journal_cleared();
+    void _journal_saved(bool measurements);
+    void _journal_end_session();
+    void _journal_shut_down();
+
     QMainWindow *root_;
     Services services_;
     MainWindowUi ui_;
@@ -136,6 +155,7 @@ private:
     QString config_file_;
     QJsonObject config_data_;
     bool shutdown_pending_ = false;
+    std::unique_ptr<AppJournal> journal_;
 
     QPointer<QPushButton> copy_email_button_;
     QPointer<QDialog> welcome_window_;

@@ -42,6 +42,7 @@ void SerialDataLoggerApp::connect_serial()
     _finish_earlier_connections();
 
     acquisition_.adopt(started);
+    _journal_begin_session();
     toggle_controls_state(true);
     session_.restart_count();
     acquisition_.start_reading();
@@ -55,6 +56,7 @@ void SerialDataLoggerApp::disconnect_serial()
     // The reader stops at its own flag, which only this connection's close sets, so a reader
     // still alive later can never mistake a newer connection's start for its own.
     acquisition_.stop();
+    _journal_end_session();
     toggle_controls_state(false);
     update_status(QStringLiteral("Disconnected"), QStringLiteral("danger"));
     _update_save_button_state();
