@@ -179,7 +179,7 @@ void SessionsWindow::refresh()
 
 std::optional<JournalSessionInfo> SessionsWindow::chosen() const
 {
-    const QTreeWidgetItem *item = list_->currentItem();
+    QTreeWidgetItem *item = list_->currentItem();
     if (!item)
         return std::nullopt;
     const int row = list_->indexOfTopLevelItem(item);

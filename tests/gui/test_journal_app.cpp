@@ -83,6 +83,10 @@ private slots:
     {
         PtyRig rig;
         QVERIFY(run_lines(rig, RUN_LINES, RUN_CONSOLE, RUN_MEASUREMENTS));
+        // A successful save while connected is recorded with the session.
+        rig.f.prompts->save_file_answers.push_back(rig.f.home() + QStringLiteral("/out.csv"));
+        rig.app().save_data_to_file();
+        QVERIFY(!rig.app().is_dirty());
         rig.app().disconnect_serial();
 
         const std::unique_ptr<JournalStore> store = open_store(rig.f.settings_dir());
@@ -104,10 +108,7 @@ private slots:
         QCOMPARE(stored->order().at(0), JournalBatch::Kind::Console);
         QCOMPARE(stored->order().at(1), JournalBatch::Kind::Measurement);
 
-        // A successful save is recorded, and a reconnect continues the caches' chain.
-        rig.f.prompts->save_file_answers.push_back(rig.f.home() + QStringLiteral("/out.csv"));
-        rig.app().save_data_to_file();
-        QVERIFY(!rig.app().is_dirty());
+        // A reconnect continues the caches' chain.
         QVERIFY(rig.connect());
         rig.app().disconnect_serial();
         QTRY_COMPARE(store->list_sessions().value_or(std::vector<JournalSessionInfo>{}).size(),
@@ -162,6 +163,7 @@ private slots:
         options.home = home;
         options.prompts = prompts;
         options.show_welcome = true;
+        options.config_json = R"({"show_welcome": true})";
         AppFixture f(options);
 
         QCOMPARE(prompts->titles().value(0), QStringLiteral("Recover Data"));
@@ -183,7 +185,8 @@ private slots:
             QCOMPARE(f->ui().data_display->toPlainText(), display_pane);
             QVERIFY(f->is_dirty());
             QCOMPARE(f->ui().status_label->text(),
-                     QStringLiteral("Restored 4 measurements and 8 console lines."));
+                     QStringLiteral(
+                         "Status: Restored 4 measurements and 8 console lines. | Records: 4"));
         } else {
             QVERIFY(f->debug_log_cache().isEmpty());
             QVERIFY(f->data_cache().empty());
@@ -212,7 +215,8 @@ private slots:
         QCOMPARE(console.size(), 1);
         QVERIFY2(console.at(0).contains(QStringLiteral("Session journal off: ")),
                  qPrintable(console.at(0)));
-        QVERIFY(f->ui().status_label->text().startsWith(QStringLiteral("Session journal off: ")));
+        QVERIFY(f->ui().status_label->text().startsWith(
+            QStringLiteral("Status: Session journal off: ")));
 
         AppTestAccess::set_running(f.app(), true);
         f->_parse_packet("+ 5 kg");
@@ -267,8 +271,14 @@ private slots:
         PtyRig rig;
         QVERIFY(run_lines(rig, RUN_LINES, RUN_CONSOLE, RUN_MEASUREMENTS));
         rig.app().disconnect_serial();
-        const MeasurementCache data = rig.app().data_cache();
-        const PackedText log = rig.app().debug_log_cache();
+        // What saving the caches gives, for the exports to match.
+        const QString expected = rig.f.home() + QStringLiteral("/expected");
+        QVERIFY(!write_measurement_file(expected + ".csv", SaveMode::Overwrite,
+                                        MeasurementFormat::Csv, rig.app().data_cache()));
+        QVERIFY(!write_measurement_file(expected + ".txt", SaveMode::Overwrite,
+                                        MeasurementFormat::Txt, rig.app().data_cache()));
+        QVERIFY(!write_log_file(expected + ".log", SaveMode::Overwrite, rig.app().debug_log_cache(),
+                                native_log_line_ends()));
         rig.app().clear_data_and_display();
         QVERIFY(run_lines(rig, "+ 1 g\r\n", 1, 1));
         rig.app().disconnect_serial();
@@ -308,16 +318,8 @@ private slots:
         };
         rig.app().show_sessions();
         QCOMPARE(rig.f.prompts->dialog_titles, QStringList{QStringLiteral("Sessions")});
-        QCOMPARE(rows,
-                 (QStringList{QStringLiteral("1/1/No/Yes"), QStringLiteral("7/3/No/Cleared")}));
+        QCOMPARE(rows, (QStringList{QStringLiteral("1/1/No/Yes"), QStringLiteral("7/3/No/Yes")}));
 
-        const QString expected = dir + QStringLiteral("/expected");
-        QVERIFY(!write_measurement_file(expected + ".csv", SaveMode::Overwrite,
-                                        MeasurementFormat::Csv, data));
-        QVERIFY(!write_measurement_file(expected + ".txt", SaveMode::Overwrite,
-                                        MeasurementFormat::Txt, data));
-        QVERIFY(
-            !write_log_file(expected + ".log", SaveMode::Overwrite, log, native_log_line_ends()));
         QCOMPARE(file_bytes(csv), file_bytes(expected + ".csv"));
         QCOMPARE(file_bytes(txt), file_bytes(expected + ".txt"));
         QCOMPARE(file_bytes(logfile), file_bytes(expected + ".log"));
