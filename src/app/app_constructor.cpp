@@ -46,7 +46,9 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     // load arms the welcome window: the question always comes first.
     _open_journal(settings_dir);
     _offer_recovery();
-    _apply_journal_retention();
+    // Retention waits for the event loop: it reads the clock, and it is no reason to hold up the
+    // start.
+    QTimer::singleShot(0, this, &SerialDataLoggerApp::_apply_journal_retention);
     // May arm the welcome window, whose timer must come before the port scan's.
     _load_config();
     QTimer::singleShot(100, this, &SerialDataLoggerApp::populate_com_ports);

@@ -257,6 +257,7 @@ private slots:
                                     0,
                                     0};
         AppFixture f(options);
+        QTRY_VERIFY(!f->debug_log_cache().isEmpty());
         QVERIFY(entries_in(f->debug_log_cache())
                     .at(0)
                     .endsWith(QStringLiteral("Removed 2 sessions older than 30 days\n")));
