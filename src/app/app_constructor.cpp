@@ -1,5 +1,6 @@
 #include "app/serial_data_logger_app.h"
 
+#include "journal/app_journal.h"
 #include "lines/pane_batcher.h"
 #include "settings/settings_json.h"
 
@@ -42,6 +43,13 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     config_file_ = settings_dir + QStringLiteral("/config.json");
     preferences_file_ = settings_dir + QStringLiteral("/preferences.json");
     create_widgets();
+    // The journal opens, and the start offers back an unclean end's lines, before the settings
+    // load arms the welcome window: the question always comes first.
+    _open_journal(settings_dir);
+    _offer_recovery();
+    // Retention waits for the event loop: it reads the clock, and it is no reason to hold up the
+    // start.
+    QTimer::singleShot(0, this, &SerialDataLoggerApp::_apply_journal_retention);
     // May arm the welcome window, whose timer must come before the port scan's.
     _load_config();
     _load_preferences();
@@ -55,7 +63,13 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     _setup_macos_dock_events();
 }
 
-SerialDataLoggerApp::~SerialDataLoggerApp() = default;
+// Without the orderly shutdown the journal's session stays open, as after a crash: what was
+// handed over is committed, and the next start offers it back.
+SerialDataLoggerApp::~SerialDataLoggerApp()
+{
+    if (journal_)
+        _send_journal_batch();
+}
 
 bool SerialDataLoggerApp::eventFilter(QObject *watched, QEvent *event)
 {

@@ -44,6 +44,12 @@ YesNoCancel Prompts::ask_yes_no_cancel(QWidget *parent, const QString &title, co
     }
 }
 
+bool Prompts::ask_yes_no(QWidget *parent, const QString &title, const QString &text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString Prompts::ask_save_file(QWidget *parent, const SaveDialogRequest &request)
 {
     // A dialog object rather than the static helper: only it adds the default suffix everywhere.
@@ -106,6 +112,12 @@ YesNoCancel PromptsBeforeBox::ask_yes_no_cancel(QWidget *parent, const QString &
 {
     before_box_();
     return inner_->ask_yes_no_cancel(parent, title, text);
+}
+
+bool PromptsBeforeBox::ask_yes_no(QWidget *parent, const QString &title, const QString &text)
+{
+    before_box_();
+    return inner_->ask_yes_no(parent, title, text);
 }
 
 QString PromptsBeforeBox::ask_save_file(QWidget *parent, const SaveDialogRequest &request)

@@ -35,6 +35,8 @@ public:
     // Yes is the default button; Escape and the close button answer Cancel.
     virtual YesNoCancel ask_yes_no_cancel(QWidget *parent, const QString &title,
                                           const QString &text);
+    // True only for Yes; No is the default, and Escape or the close button answer No.
+    virtual bool ask_yes_no(QWidget *parent, const QString &title, const QString &text);
     // The platform's save dialog; an empty result means cancelled.
     virtual QString ask_save_file(QWidget *parent, const SaveDialogRequest &request);
     // Hands the address to the web browser; the error text when the launcher failed.
@@ -60,6 +62,7 @@ public:
     bool ask_ok_cancel(QWidget *parent, const QString &title, const QString &text) override;
     YesNoCancel ask_yes_no_cancel(QWidget *parent, const QString &title,
                                   const QString &text) override;
+    bool ask_yes_no(QWidget *parent, const QString &title, const QString &text) override;
     QString ask_save_file(QWidget *parent, const SaveDialogRequest &request) override;
     std::optional<QString> open_url(const QUrl &url) override { return inner_->open_url(url); }
     void set_clipboard_text(const QString &text) override { inner_->set_clipboard_text(text); }

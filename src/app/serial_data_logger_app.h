@@ -21,6 +21,8 @@ class QMainWindow;
 class QPushButton;
 class ChartWindow;
 class PaneBatcher;
+struct AppJournal;
+struct JournalSessionInfo;
 struct AppTestAccess;
 
 // The application object: the handlers the window's controls and timers call, in the order the
@@ -87,6 +89,8 @@ public:
     // ---- further windows ----
     // Opens the live chart, or brings it to the front when it is open already.
     void show_live_chart();
+    // Lists the sessions the journal keeps, to export or delete one.
+    void show_sessions();
 
     // ---- preferences (Options menu), automatic reconnection ----
     void _load_preferences();
@@ -137,6 +141,21 @@ private:
     void _show_file_error(const QString &error);
     Tab _current_tab() const;
 
+    // The session journal: every line shown also goes to disk, and comes back after a crash.
+    void _open_journal(const QString &folder);
+    void _offer_recovery();
+    void _restore_session(const JournalSessionInfo &last);
+    void _apply_journal_retention();
+    void _journal_off(const QString &reason);
+    void _journal_begin_session();
+    void _journal_add_console(const QString &line, const QByteArray &raw = {});
+    void _journal_add_record(const MeasurementRecord &record);
+    void _send_journal_batch();
+    void _journal_cleared();
+    void _journal_saved(bool measurements);
+    void _journal_end_session();
+    void _journal_shut_down();
+
     QMainWindow *root_;
     Services services_;
     MainWindowUi ui_;
@@ -154,6 +173,7 @@ private:
     Preferences preferences_;
     QPointer<QAction> reconnect_action_;
     LocalDateTime connection_lost_at_;
+    std::unique_ptr<AppJournal> journal_;
 
     QPointer<QPushButton> copy_email_button_;
     QPointer<QDialog> welcome_window_;

@@ -15,6 +15,10 @@ void SerialDataLoggerApp::create_menu()
     QMenuBar *menu_bar = root_->menuBar();
 
     // The program's own menus come before Help and About.
+    QMenu *file_menu = menu_bar->addMenu(QStringLiteral("&File"));
+    file_menu->setTearOffEnabled(false);
+    file_menu->addAction(QStringLiteral("&Sessions..."), this, &SerialDataLoggerApp::show_sessions);
+
     QMenu *view_menu = menu_bar->addMenu(QStringLiteral("&View"));
     view_menu->setTearOffEnabled(false);
     view_menu->addAction(QStringLiteral("&Live Chart..."), this,

@@ -28,6 +28,7 @@ void SerialDataLoggerApp::_save_parsed_data(const QString &filepath)
         return;
     }
     session_.mark_saved();
+    _journal_saved(true);
     services_.prompts->show_info(root_, QStringLiteral("Success"),
                                  QStringLiteral("Successfully saved %1 parsed records to\n%2")
                                      .arg(session_.data_cache().size())
@@ -43,6 +44,7 @@ void SerialDataLoggerApp::_save_debug_log(const QString &filepath)
         _show_file_error(*error);
         return;
     }
+    _journal_saved(false);
     // is_dirty stays: it tracks the measurements, which a log save does not write.
     services_.prompts->show_info(root_, QStringLiteral("Success"),
                                  QStringLiteral("Successfully saved debug log to\n") + filepath);

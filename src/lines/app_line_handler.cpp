@@ -11,9 +11,11 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
     if (!outcome.console_line)
         return;
     panes_->append_console(*outcome.console_line);
+    _journal_add_console(*outcome.console_line, outcome.undecodable ? packet : QByteArray());
     if (!outcome.record)
         return;
     const MeasurementRecord &record = *outcome.record;
+    _journal_add_record(record);
     chart_model_.add_reading(epoch_ms_of(outcome.record_time), record.timestamp, record.value,
                              record.unit);
     _update_save_button_state();

@@ -6,7 +6,9 @@
 
 void SerialDataLoggerApp::_log_to_console(const QString &message)
 {
-    panes_->append_console(session_.add_console_entry(message));
+    const QString line = session_.add_console_entry(message);
+    panes_->append_console(line);
+    _journal_add_console(line);
 }
 
 void SerialDataLoggerApp::update_display(const QString &message)
@@ -26,6 +28,7 @@ void SerialDataLoggerApp::clear_data_and_display()
     panes_->clear();
     session_.clear();
     chart_model_.clear();
+    _journal_cleared();
     _update_save_button_state();
     update_status(QStringLiteral("Display and cache cleared."), QStringLiteral("warning"));
 }

@@ -34,6 +34,7 @@ PacketOutcome Session::take_packet(const QByteArray &packet, QStringView encodin
     // Undecodable: the bytes as hex, unstripped, and nothing more.
     if (!decoded) {
         outcome.console_line = add_console_entry(undecodable_message(packet));
+        outcome.undecodable = true;
         return outcome;
     }
     // Blank lines leave no trace.
@@ -57,6 +58,19 @@ PacketOutcome Session::take_packet(const QByteArray &packet, QStringView encodin
     outcome.record =
         MeasurementRecord{std::move(timestamp), std::move(found->value), std::move(found->unit)};
     return outcome;
+}
+
+void Session::restore_console_entry(const QString &line)
+{
+    debug_log_cache_.append(line);
+    is_dirty_ = true;
+}
+
+void Session::restore_record(const QString &timestamp, const QString &value, const QString &unit)
+{
+    data_cache_.append(timestamp, value, unit);
+    is_dirty_ = true;
+    ++records_received_;
 }
 
 void Session::clear()

@@ -21,6 +21,7 @@ struct PacketOutcome
     std::optional<QString> console_line; // none for a blank line
     std::optional<MeasurementRecord> record;
     LocalDateTime record_time; // the clock reading the record was stamped with
+    bool undecodable = false;  // the console line shows the packet's bytes in hexadecimal
 };
 
 // The lines and measurements of a run, without a window: each packet becomes its console entry
@@ -37,6 +38,11 @@ public:
                               const QString &time_format_label);
     // Adds a message to the console cache under the current time; returns the entry.
     QString add_console_entry(const QString &message);
+
+    // A stored console entry or measurement put back as it was (recovery after an unclean end):
+    // the texts are not stamped again, and what comes back counts as unsaved.
+    void restore_console_entry(const QString &line);
+    void restore_record(const QString &timestamp, const QString &value, const QString &unit);
 
     // A new connection counts its measurements from zero.
     void restart_count() { records_received_ = 0; }

@@ -43,6 +43,7 @@ void SerialDataLoggerApp::connect_serial()
     _finish_earlier_connections();
 
     acquisition_.adopt(started);
+    _journal_begin_session();
     toggle_controls_state(true);
     panes_->release_status();
     session_.restart_count();
@@ -57,6 +58,7 @@ void SerialDataLoggerApp::disconnect_serial()
     // The reader stops at its own flag, which only this connection's close sets, so a reader
     // still alive later can never mistake a newer connection's start for its own.
     acquisition_.stop();
+    _journal_end_session();
     toggle_controls_state(false);
     const QString message = QStringLiteral("Disconnected"), style = QStringLiteral("danger");
     panes_->hold_status(message, style);

@@ -25,6 +25,8 @@ void SerialDataLoggerApp::process_queue()
             break;
         }
     }
+    // One batch per tick for the journal's writer thread.
+    _send_journal_batch();
     try {
         _flush_panes();
     } catch (...) {
@@ -58,6 +60,7 @@ void SerialDataLoggerApp::_finish_earlier_connections()
         if (!item->is_lost_marker())
             _hand_over_packet(*item->packet);
     }
+    _send_journal_batch();
     try {
         _flush_panes();
     } catch (...) {

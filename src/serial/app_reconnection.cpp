@@ -38,6 +38,9 @@ void SerialDataLoggerApp::_wait_for_lost_port()
 void SerialDataLoggerApp::_on_reconnected(std::uint64_t /*lost_connection*/,
                                           std::uint64_t /*new_connection*/)
 {
+    // The lost port's session ends with everything it received; the next one is linked to it.
+    _journal_end_session();
+    _journal_begin_session();
     const LocalDateTime now = services_.clock();
     update_status(QStringLiteral("Reconnected to %1 at %2 (%3 s without data)")
                       .arg(acquisition_.serial_connection()->device(), clock_time(now))

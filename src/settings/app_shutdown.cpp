@@ -35,6 +35,7 @@ void SerialDataLoggerApp::_perform_shutdown()
         }
     }
     _save_config();
+    _journal_shut_down();
     // The application object is the window's child and goes with it; main() quits on destroyed.
     root_->deleteLater();
 }

@@ -9,8 +9,10 @@ namespace {
 using Field = JsonField<Preferences>;
 
 // In file order; a new option is a member of Preferences and a row here.
-const std::array<Field, 1> PREFERENCE_FIELDS{{
+const std::array<Field, 3> PREFERENCE_FIELDS{{
     {"reconnect_automatically", &Preferences::reconnect_automatically},
+    {"journal_keep_days", &Preferences::journal_keep_days},
+    {"journal_max_megabytes", &Preferences::journal_max_megabytes},
 }};
 
 } // namespace

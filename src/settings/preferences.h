@@ -10,6 +10,9 @@
 struct Preferences
 {
     bool reconnect_automatically = false;
+    // The session journal keeps sessions this many days, and at most this much in total.
+    int journal_keep_days = 30;
+    int journal_max_megabytes = 2048;
 
     bool operator==(const Preferences &) const = default;
 };

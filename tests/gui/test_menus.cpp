@@ -47,15 +47,17 @@ private slots:
         for (QAction *action : f.root()->menuBar()->actions())
             menus << shown(action);
         // The program's own menus come first; Help and About stay last, as they were.
-        QCOMPARE(menus, (QStringList{QStringLiteral("View"), QStringLiteral("Options"),
-                                     QStringLiteral("Help"), QStringLiteral("About")}));
+        QCOMPARE(menus, (QStringList{QStringLiteral("File"), QStringLiteral("View"),
+                                     QStringLiteral("Options"), QStringLiteral("Help"),
+                                     QStringLiteral("About")}));
 
         const std::pair<QString, QStringList> expected[] = {
             {QStringLiteral("Options"), {QStringLiteral("Reconnect Automatically")}},
             {QStringLiteral("Help"),
              {QStringLiteral("Instructions"), QStringLiteral("Contact Information")}},
             {QStringLiteral("About"), {QStringLiteral("Version"), QStringLiteral("Ardvane")}},
-            {QStringLiteral("View"), {QStringLiteral("Live Chart...")}}};
+            {QStringLiteral("View"), {QStringLiteral("Live Chart...")}},
+            {QStringLiteral("File"), {QStringLiteral("Sessions...")}}};
         for (const auto &[title, items] : expected) {
             QMenu *menu = menu_titled(f.root(), title);
             QVERIFY(menu);

@@ -57,8 +57,8 @@ struct NextStart
     SerialDataLoggerApp *app = nullptr;
 };
 
-const QByteArray ON = "{\n    \"reconnect_automatically\": true\n}";
-const QByteArray OFF = "{\n    \"reconnect_automatically\": false\n}";
+const QByteArray ON = "{\n    \"reconnect_automatically\": true,\n    \"journal_keep_days\": 30,\n    \"journal_max_megabytes\": 2048\n}";
+const QByteArray OFF = "{\n    \"reconnect_automatically\": false,\n    \"journal_keep_days\": 30,\n    \"journal_max_megabytes\": 2048\n}";
 
 } // namespace
 

@@ -15,6 +15,14 @@
 
 namespace {
 
+// The settings folder's files beside the session journal, which lives there too.
+QStringList settings_files(AppFixture &f)
+{
+    QStringList files = QDir(f.settings_dir()).entryList(QDir::Files, QDir::Name);
+    files.removeIf([](const QString &name) { return name.startsWith(u"journal.sqlite3"); });
+    return files;
+}
+
 const QString FIRST_TIME_LABEL =
     QStringLiteral("YYYY-MM-DD HH:MM:SS.ms (e.g., 2099-12-31 23:59:59.999)");
 const QString WELCOME_TITLE = QStringLiteral("Welcome to Duziraz Ozuv Azirav");
@@ -357,7 +365,7 @@ private slots:
             f->_save_config();
         }
         QCOMPARE(read_all(config_path(f)), FIXTURE_CONFIG);
-        QCOMPARE(QDir(f.settings_dir()).entryList(QDir::Files), QStringList{"config.json"});
+        QCOMPARE(settings_files(f), QStringList{"config.json"});
         QCOMPARE(f.printed.size(), 1);
         QVERIFY2(f.printed[0].startsWith("Warning: Could not save config file. Error: ") &&
                      f.printed[0].size() > 45,
@@ -372,8 +380,7 @@ private slots:
         QTest::newRow("trailing comma")
             << true << QByteArray("{\n    \"baud_rate\": \"19200\",\n}") << true;
         QTest::newRow("garbage") << true << QByteArray("\x01\xFFnot settings at all") << true;
-        QTest::newRow("too deep")
-            << true << QByteArray(2000, '[') + QByteArray(2000, ']') << true;
+        QTest::newRow("too deep") << true << QByteArray(2000, '[') + QByteArray(2000, ']') << true;
         QTest::newRow("byte-order mark")
             << true << QByteArray("\xEF\xBB\xBF{\"baud_rate\": \"19200\"}") << true;
         QTest::newRow("cut short") << true << QByteArray("{\"port\": \"COM3\", \"baud") << true;
@@ -397,7 +404,7 @@ private slots:
         QStringList expected_files{"config.json"};
         if (moved)
             expected_files.append(aside);
-        QCOMPARE(QDir(f.settings_dir()).entryList(QDir::Files, QDir::Name), expected_files);
+        QCOMPARE(settings_files(f), expected_files);
         if (moved) {
             QCOMPARE(read_all(f.settings_dir() + QLatin1Char('/') + aside), bytes);
             QCOMPARE(s.printed,

@@ -9,8 +9,13 @@ AppFixture::AppFixture() : AppFixture(Options{}) {}
 
 AppFixture::AppFixture(const Options &options)
 {
+    if (options.prompts)
+        prompts = options.prompts;
+    if (options.now)
+        now = *options.now;
+    home_path_ = options.home.isEmpty() ? home_.path() : options.home;
     old_home_ = qgetenv("HOME");
-    qputenv("HOME", home_.path().toUtf8());
+    qputenv("HOME", home_path_.toUtf8());
     if (!options.config_json.isEmpty() || !options.show_welcome) {
         QDir().mkpath(settings_dir());
         QFile file(settings_dir() + QStringLiteral("/config.json"));

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 // A home folder of its own, a main window and the application object with scripted prompts,
 // a fixed clock and captured console output.
@@ -21,6 +22,11 @@ public:
         bool show_welcome = false; // false: a settings file that turns the welcome window off
         QByteArray config_json;    // written as config.json when not empty
         std::shared_ptr<PortProvider> ports;
+        // A home folder an earlier fixture used (its keep_home()), to start again on its files.
+        QString home;
+        // Prompts planned before the start, for the questions the start itself asks.
+        std::shared_ptr<FakePrompts> prompts;
+        std::optional<LocalDateTime> now;
     };
 
     AppFixture();
@@ -31,8 +37,14 @@ public:
     SerialDataLoggerApp *operator->() { return app_.data(); }
     QMainWindow *root() { return root_.data(); }
     bool window_destroyed() const { return root_.isNull(); }
-    QString home() const { return home_.path(); }
-    QString settings_dir() const { return home_.path() + QStringLiteral("/.DuzirazOzuvAzirav"); }
+    QString home() const { return home_path_; }
+    QString settings_dir() const { return home_path_ + QStringLiteral("/.DuzirazOzuvAzirav"); }
+    // The home folder outlives this fixture; the caller removes it.
+    QString keep_home()
+    {
+        home_.setAutoRemove(false);
+        return home_path_;
+    }
 
     std::shared_ptr<FakePrompts> prompts = std::make_shared<FakePrompts>();
     LocalDateTime now{2025, 8, 15, 10, 30, 0, 123456};
@@ -40,6 +52,7 @@ public:
 
 private:
     QTemporaryDir home_;
+    QString home_path_;
     QByteArray old_home_;
     QPointer<QMainWindow> root_;
     QPointer<SerialDataLoggerApp> app_;

@@ -45,6 +45,16 @@ YesNoCancel FakePrompts::ask_yes_no_cancel(QWidget *, const QString &title, cons
     return answer;
 }
 
+bool FakePrompts::ask_yes_no(QWidget *, const QString &title, const QString &text)
+{
+    record(QStringLiteral("yes_no"), title, text);
+    if (yes_no_answers.empty())
+        return false;
+    const bool answer = yes_no_answers.front();
+    yes_no_answers.pop_front();
+    return answer;
+}
+
 QString FakePrompts::ask_save_file(QWidget *, const SaveDialogRequest &request)
 {
     save_requests.append(request);

@@ -6,7 +6,7 @@
 
 PtyRig::PtyRig(const QByteArray &config_json)
     : ports(std::make_shared<TestPortProvider>(QStringList{pty.slave_path()})),
-      f(AppFixture::Options{false, config_json, ports})
+      f(AppFixture::Options{false, config_json, ports, {}, {}, {}})
 {
     f->populate_com_ports();
 }

@@ -13,9 +13,9 @@ private slots:
         QTest::addColumn<QByteArray>("line_end");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("defaults, LF") << false << QByteArray("\n")
-                                      << QByteArray("{\n    \"reconnect_automatically\": false\n}");
+                                      << QByteArray("{\n    \"reconnect_automatically\": false,\n    \"journal_keep_days\": 30,\n    \"journal_max_megabytes\": 2048\n}");
         QTest::newRow("on, CR LF") << true << QByteArray("\r\n")
-                                   << QByteArray("{\r\n    \"reconnect_automatically\": true\r\n}");
+                                   << QByteArray("{\r\n    \"reconnect_automatically\": true,\r\n    \"journal_keep_days\": 30,\r\n    \"journal_max_megabytes\": 2048\r\n}");
     }
     void writes_the_exact_layout()
     {

@@ -1,0 +1,258 @@
+#include "app/serial_data_logger_app.h"
+
+#include "journal/app_journal.h"
+#include "lines/line_texts.h"
+#include "lines/pane_batcher.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMainWindow>
+
+namespace {
+
+QString with_separators(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
+QDateTime local_clock_time(const LocalDateTime &t)
+{
+    return QDateTime(QDate(t.year, t.month, t.day),
+                     QTime(t.hour, t.minute, t.second, t.microsecond / 1000));
+}
+
+JournalSessionStart session_start(const SerialDataLoggerApp &app, const LocalDateTime &now)
+{
+    JournalSessionStart start;
+    start.started = local_clock_time(now);
+    start.port = app.port_var.get();
+    start.settings = QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bits, %5")
+                         .arg(app.baud_var.get(), app.databits_var.get(), app.parity_var.get(),
+                              app.stopbits_var.get(), app.encoding_var.get());
+    return start;
+}
+
+} // namespace
+
+void SerialDataLoggerApp::_open_journal(const QString &folder)
+{
+    journal_ = std::make_unique<AppJournal>();
+    journal_->folder = folder;
+    JournalOpenResult opened;
+    journal_->store = JournalStore::open(folder, &opened);
+    if (opened.moved_aside) {
+        const QString message =
+            QStringLiteral("The journal file could not be read; it was moved aside to %1 and a "
+                           "new one was started.")
+                .arg(*opened.moved_aside);
+        services_.print(message);
+        _log_to_console(message);
+    }
+    if (!journal_->store) {
+        _journal_off(opened.error);
+        return;
+    }
+    auto writer = std::make_unique<JournalWriter>();
+    if (const std::optional<QString> error = writer->open(folder)) {
+        _journal_off(*error);
+        return;
+    }
+    connect(writer.get(), &JournalWriter::failed, this,
+            [this](const QString &reason) { _journal_off(reason); });
+    connect(writer.get(), &JournalWriter::session_begun, this,
+            [this](qint64 id) { journal_->session_id = id; });
+    journal_->writer = std::move(writer);
+}
+
+void SerialDataLoggerApp::_journal_off(const QString &reason)
+{
+    if (journal_->off)
+        return;
+    journal_->off = true;
+    journal_->off_reason = reason;
+    journal_->batch.clear();
+    const QString message =
+        QStringLiteral("Session journal off: %1. Logging goes on in memory only.").arg(reason);
+    _log_to_console(message);
+    update_status(message, QStringLiteral("danger"));
+}
+
+void SerialDataLoggerApp::_offer_recovery()
+{
+    if (!journal_->store)
+        return;
+    JournalStore &store = *journal_->store;
+    const std::optional<JournalSessionInfo> last = store.last_unclean_session();
+    if (!last)
+        return;
+    const std::optional<JournalStore::Progress> offered =
+        store.progress(QString::fromLatin1(AppJournal::RECOVERY_CONSUMER));
+    if (offered && offered->session >= last->id)
+        return;
+
+    // Reconnects without Clear Data continue one another: the caches held the whole chain.
+    const std::vector<JournalSessionInfo> chain =
+        store.chain_ending_at(last->id).value_or(std::vector<JournalSessionInfo>{*last});
+    qint64 measurements = 0;
+    qint64 console = 0;
+    for (const JournalSessionInfo &s : chain) {
+        measurements += s.measurement_count;
+        console += s.console_count;
+    }
+    const QDateTime ended = QDateTime::fromMSecsSinceEpoch(last->last_commit_ms);
+    const QString text =
+        QStringLiteral("The last session ended unexpectedly on %1 at %2 with %3 measurements and "
+                       "%4 console lines that were not saved.\n\nRestore them?")
+            .arg(ended.toString(QStringLiteral("yyyy-MM-dd")),
+                 ended.toString(QStringLiteral("HH:mm:ss")), with_separators(measurements),
+                 with_separators(console));
+    const bool restore = services_.prompts->ask_yes_no(root_, QStringLiteral("Recover Data"), text);
+    // Asked once: whatever the answer, the session stays in the history for the Sessions window.
+    store.set_progress(QString::fromLatin1(AppJournal::RECOVERY_CONSUMER), {last->id, 0});
+    if (restore)
+        _restore_session(*last);
+}
+
+void SerialDataLoggerApp::_restore_session(const JournalSessionInfo &last)
+{
+    const JournalStore &store = *journal_->store;
+    const std::vector<JournalSessionInfo> chain =
+        store.chain_ending_at(last.id).value_or(std::vector<JournalSessionInfo>{last});
+    qint64 measurements = 0;
+    qint64 console = 0;
+    QString error;
+    for (const JournalSessionInfo &s : chain) {
+        JournalCursor cursor(store, s.id);
+        for (;;) {
+            const std::optional<JournalBatch> part = cursor.next();
+            if (!part) {
+                error = cursor.error();
+                break;
+            }
+            if (part->empty())
+                break;
+            std::size_t c = 0;
+            std::size_t m = 0;
+            for (const JournalBatch::Kind kind : part->order()) {
+                if (kind == JournalBatch::Kind::Console) {
+                    const QString &line = part->console()[c++].text;
+                    session_.restore_console_entry(line);
+                    panes_->append_console(line);
+                    ++console;
+                } else {
+                    const JournalMeasurement &r = part->measurements()[m++];
+                    session_.restore_record(r.timestamp, r.value, r.unit);
+                    update_display(display_line(r.timestamp, r.value, r.unit));
+                    ++measurements;
+                }
+            }
+        }
+        if (!error.isEmpty())
+            break;
+    }
+    _flush_panes();
+    _update_save_button_state();
+    if (!error.isEmpty())
+        services_.print(QStringLiteral("Could not read all of the last session: %1").arg(error));
+    update_status(QStringLiteral("Restored %1 measurements and %2 console lines.")
+                      .arg(with_separators(measurements), with_separators(console)),
+                  QStringLiteral("success"));
+}
+
+void SerialDataLoggerApp::_apply_journal_retention()
+{
+    if (!journal_->store)
+        return;
+    // A limit that is not a positive number keeps its default rather than removing everything.
+    if (preferences_.journal_keep_days > 0)
+        journal_->limits.max_age_days = preferences_.journal_keep_days;
+    if (preferences_.journal_max_megabytes > 0)
+        journal_->limits.max_total_bytes = qint64(preferences_.journal_max_megabytes) * 1024 * 1024;
+    const qint64 now = local_clock_time(services_.clock()).toMSecsSinceEpoch();
+    const JournalRetentionReport report = journal_->store->apply_retention(journal_->limits, now);
+    if (report.removed_by_age > 0)
+        _log_to_console(QStringLiteral("Removed %1 sessions older than %2 days")
+                            .arg(report.removed_by_age)
+                            .arg(journal_->limits.max_age_days));
+    if (report.removed_by_size > 0)
+        _log_to_console(QStringLiteral("Removed %1 saved sessions to keep the journal within %2")
+                            .arg(report.removed_by_size)
+                            .arg(QLocale(QLocale::English)
+                                     .formattedDataSize(journal_->limits.max_total_bytes, 0,
+                                                        QLocale::DataSizeTraditionalFormat)));
+    if (!report.error.isEmpty())
+        _log_to_console(QStringLiteral("Could not remove old sessions: %1").arg(report.error));
+}
+
+void SerialDataLoggerApp::_journal_begin_session()
+{
+    if (!journal_->writing())
+        return;
+    JournalSessionStart start = session_start(*this, services_.clock());
+    // The caches go on from the last connection unless Clear Data came between, which the
+    // writer knows of.
+    start.continues_previous = true;
+    journal_->writer->begin_session(std::move(start));
+    journal_->in_session = true;
+    _send_journal_batch();
+}
+
+void SerialDataLoggerApp::_journal_add_console(const QString &line, const QByteArray &raw)
+{
+    if (journal_ && journal_->writing())
+        journal_->batch.add_console(line, raw);
+}
+
+void SerialDataLoggerApp::_journal_add_record(const MeasurementRecord &record)
+{
+    if (journal_ && journal_->writing())
+        journal_->batch.add_measurement(record.timestamp, record.value, record.unit);
+}
+
+void SerialDataLoggerApp::_send_journal_batch()
+{
+    if (!journal_->writing() || !journal_->in_session || journal_->batch.empty())
+        return;
+    journal_->writer->append(std::move(journal_->batch));
+    journal_->batch.clear();
+}
+
+void SerialDataLoggerApp::_journal_cleared()
+{
+    if (!journal_->writing())
+        return;
+    // The cleared lines were shown: the session keeps them, marked cleared.
+    _send_journal_batch();
+    journal_->batch.clear();
+    if (acquisition_.is_running()) {
+        journal_->writer->mark_cleared(session_start(*this, services_.clock()));
+    } else {
+        journal_->writer->mark_cleared(std::nullopt);
+        journal_->in_session = false;
+    }
+}
+
+void SerialDataLoggerApp::_journal_saved(bool measurements)
+{
+    if (!journal_->writing())
+        return;
+    _send_journal_batch();
+    journal_->writer->mark_saved(measurements ? JournalSaved::Measurements : JournalSaved::Log);
+}
+
+void SerialDataLoggerApp::_journal_end_session()
+{
+    if (!journal_->writing() || !journal_->in_session)
+        return;
+    _send_journal_batch();
+    journal_->writer->end_session(true);
+    journal_->in_session = false;
+    journal_->session_id = 0;
+}
+
+void SerialDataLoggerApp::_journal_shut_down()
+{
+    _journal_end_session();
+    if (journal_->writer)
+        journal_->writer->shut_down();
+}

@@ -1,0 +1,21 @@
+#include "app/serial_data_logger_app.h"
+
+#include "journal/app_journal.h"
+#include "journal/sessions_window.h"
+
+#include <QMainWindow>
+
+void SerialDataLoggerApp::show_sessions()
+{
+    if (!journal_->store) {
+        services_.prompts->show_error(root_, QStringLiteral("Sessions"),
+                                      QStringLiteral("The session journal is off: ") +
+                                          journal_->off_reason);
+        return;
+    }
+    // What the window lists is what has reached the disk; the tick's lines go first.
+    _send_journal_batch();
+    SessionsWindow window(*journal_->store, services_.prompts,
+                          journal_->in_session ? journal_->session_id : 0, root_);
+    services_.prompts->exec_dialog(window);
+}
