@@ -14,6 +14,6 @@ install_missing() {
 }
 
 # Qt Charts' CMake files need the OpenGL development files, which its package does not pull in.
-BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev fonts-dejavu-core qt6-charts-dev libqt6opengl6-dev libgmp-dev)
+BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev fonts-dejavu-core qt6-charts-dev libqt6opengl6-dev libgmp-dev)
 # Making and checking the Debian package (scripts/package) and the installed files (scripts/test).
 PACKAGE_PACKAGES=(dpkg-dev file lintian man-db desktop-file-utils appstream)

@@ -4,27 +4,14 @@
 
 #include <QDateTime>
 #include <QSqlError>
-#include <QStringList>
+
+#include <sqlite3.h>
 
 namespace {
 
 // What a row adds to a session's size: its texts as UTF-8 (near enough from the UTF-16
 // length) plus the key, the sequence number and SQLite's cell overhead.
 constexpr qint64 ROW_OVERHEAD = 12;
-constexpr int BLOCK_ROWS = 64;
-
-QString insert_sql(const char *table, const char *columns, int values, int rows)
-{
-    QString tuple = QStringLiteral("(?");
-    for (int i = 1; i < values; ++i)
-        tuple += QStringLiteral(", ?");
-    tuple += u')';
-    QStringList tuples;
-    for (int i = 0; i < rows; ++i)
-        tuples.push_back(tuple);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(QLatin1StringView(table), QLatin1StringView(columns), tuples.join(u','));
-}
 
 qint64 text_bytes(const QString &text)
 {
@@ -53,25 +40,26 @@ QString JournalWorker::open(const QString &folder)
     if (!opened.connection)
         return opened.error;
     connection_ = std::move(opened.connection);
-    QSqlDatabase db = connection_->database();
-    insert_console_.emplace(db);
-    insert_measurement_.emplace(db);
-    insert_console_block_.emplace(db);
-    insert_measurement_block_.emplace(db);
-    const char *console_columns = "session, idx, seq, text, raw";
-    const char *measurement_columns = "session, idx, seq, timestamp, value, unit";
-    if (!insert_console_->prepare(insert_sql("console", console_columns, 5, 1)) ||
-        !insert_measurement_->prepare(insert_sql("measurements", measurement_columns, 6, 1)) ||
-        !insert_console_block_->prepare(insert_sql("console", console_columns, 5, BLOCK_ROWS)) ||
-        !insert_measurement_block_->prepare(
-            insert_sql("measurements", measurement_columns, 6, BLOCK_ROWS))) {
-        const QString reason = reason_of(insert_console_->lastError());
-        insert_console_.reset();
-        insert_measurement_.reset();
-        insert_console_block_.reset();
-        insert_measurement_block_.reset();
-        connection_.reset();
-        return reason;
+    sqlite_ = journal_sqlite_handle(connection_->database());
+    if (!sqlite_) {
+        close_connection();
+        return QStringLiteral("the SQL driver gives no SQLite handle");
+    }
+    const std::pair<SqliteStatement *, const char *> statements[] = {
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&update_counts_, "UPDATE sessions SET console_count = ?, measurement_count = ?, "
+                          "bytes = ?, last_commit_ms = ? WHERE id = ?"},
+        {&insert_console_, "INSERT INTO console (session, idx, seq, text, raw) "
+                           "VALUES (?, ?, ?, ?, ?)"},
+        {&insert_measurement_, "INSERT INTO measurements (session, idx, seq, timestamp, value, "
+                               "unit) VALUES (?, ?, ?, ?, ?, ?)"},
+    };
+    for (const auto &[statement, sql] : statements) {
+        if (QString reason = statement->prepare(sqlite_, sql); !reason.isEmpty()) {
+            close_connection();
+            return reason;
+        }
     }
     commit_timer_ = new QTimer(this);
     commit_timer_->setSingleShot(true);
@@ -102,12 +90,18 @@ void JournalWorker::finish()
     drain();
     if (in_transaction_ && !failed_)
         commit();
-    insert_console_.reset();
-    insert_measurement_.reset();
-    insert_console_block_.reset();
-    insert_measurement_block_.reset();
-    connection_.reset();
+    close_connection();
     live_lock_.reset();
+}
+
+void JournalWorker::close_connection()
+{
+    // SQLite does not close a connection that still has statements.
+    for (SqliteStatement *statement :
+         {&begin_, &commit_, &update_counts_, &insert_console_, &insert_measurement_})
+        statement->reset();
+    sqlite_ = nullptr;
+    connection_.reset();
 }
 
 void JournalWorker::commit_when_due()
@@ -131,6 +125,14 @@ bool JournalWorker::exec(QSqlQuery &query)
     return false;
 }
 
+bool JournalWorker::run(SqliteStatement &statement)
+{
+    if (statement.run())
+        return true;
+    fail(sqlite_reason(sqlite_));
+    return false;
+}
+
 bool JournalWorker::exec(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(connection_->database());
@@ -149,7 +151,7 @@ bool JournalWorker::begin_transaction()
 {
     if (in_transaction_)
         return true;
-    if (!exec(QStringLiteral("BEGIN IMMEDIATE"), {}))
+    if (!run(begin_))
         return false;
     in_transaction_ = true;
     transaction_age_.start();
@@ -162,14 +164,19 @@ bool JournalWorker::commit()
         return true;
     commit_timer_->stop();
     const qint64 committed_ms = now_ms();
-    if (session_ != 0 &&
-        !exec(QStringLiteral("UPDATE sessions SET console_count = ?, measurement_count = ?, "
-                             "bytes = ?, last_commit_ms = ? WHERE id = ?"),
-              {console_count_, measurement_count_, bytes_, committed_ms, session_}))
-        return false;
+    if (session_ != 0) {
+        sqlite3_stmt *update = update_counts_.get();
+        sqlite3_bind_int64(update, 1, console_count_);
+        sqlite3_bind_int64(update, 2, measurement_count_);
+        sqlite3_bind_int64(update, 3, bytes_);
+        sqlite3_bind_int64(update, 4, committed_ms);
+        sqlite3_bind_int64(update, 5, session_);
+        if (!run(update_counts_))
+            return false;
+    }
     QElapsedTimer timer;
     timer.start();
-    if (!exec(QStringLiteral("COMMIT"), {}))
+    if (!run(commit_))
         return false;
     in_transaction_ = false;
     if (session_ != 0)
@@ -210,30 +217,42 @@ bool JournalWorker::apply(journal_command::Begin &command)
     return true;
 }
 
-bool JournalWorker::bind_console(QSqlQuery &q, int row, const JournalConsoleEntry &entry,
-                                 qint64 seq)
+bool JournalWorker::insert(const JournalConsoleEntry &entry, qint64 seq)
 {
-    const int at = row * 5;
-    q.bindValue(at, session_);
-    q.bindValue(at + 1, console_count_);
-    q.bindValue(at + 2, seq);
-    q.bindValue(at + 3, journal_text_value(entry.text));
-    q.bindValue(at + 4, entry.raw.isNull() ? QVariant(QMetaType::fromType<QByteArray>())
-                                           : QVariant(entry.raw));
+    sqlite3_stmt *row = insert_console_.get();
+    texts_.start_row(entry.text.size());
+    // An undecodable packet keeps its bytes; a null array stores SQL NULL.
+    const bool bound =
+        sqlite3_bind_int64(row, 2, console_count_) == SQLITE_OK &&
+        sqlite3_bind_int64(row, 3, seq) == SQLITE_OK && texts_.bind(row, 4, entry.text) &&
+        (entry.raw.isNull() ? sqlite3_bind_null(row, 5)
+                            : sqlite3_bind_blob(row, 5, entry.raw.constData(),
+                                                int(entry.raw.size()), SQLITE_STATIC)) == SQLITE_OK;
+    if (!bound) {
+        fail(sqlite_reason(sqlite_));
+        return false;
+    }
+    if (!run(insert_console_))
+        return false;
     ++console_count_;
     bytes_ += text_bytes(entry.text) + entry.raw.size() + ROW_OVERHEAD;
     return true;
 }
 
-bool JournalWorker::bind_measurement(QSqlQuery &q, int row, const JournalMeasurement &m, qint64 seq)
+bool JournalWorker::insert(const JournalMeasurement &m, qint64 seq)
 {
-    const int at = row * 6;
-    q.bindValue(at, session_);
-    q.bindValue(at + 1, measurement_count_);
-    q.bindValue(at + 2, seq);
-    q.bindValue(at + 3, journal_text_value(m.timestamp));
-    q.bindValue(at + 4, journal_text_value(m.value));
-    q.bindValue(at + 5, journal_text_value(m.unit));
+    sqlite3_stmt *row = insert_measurement_.get();
+    texts_.start_row(m.timestamp.size() + m.value.size() + m.unit.size());
+    const bool bound = sqlite3_bind_int64(row, 2, measurement_count_) == SQLITE_OK &&
+                       sqlite3_bind_int64(row, 3, seq) == SQLITE_OK &&
+                       texts_.bind(row, 4, m.timestamp) && texts_.bind(row, 5, m.value) &&
+                       texts_.bind(row, 6, m.unit);
+    if (!bound) {
+        fail(sqlite_reason(sqlite_));
+        return false;
+    }
+    if (!run(insert_measurement_))
+        return false;
     ++measurement_count_;
     bytes_ += text_bytes(m.timestamp) + text_bytes(m.value) + text_bytes(m.unit) + ROW_OVERHEAD;
     return true;
@@ -246,35 +265,20 @@ bool JournalWorker::apply(journal_command::Append &command)
         return true;
     if (!begin_transaction())
         return false;
-    // Each row's place among both kinds; the kinds then go in separately, in blocks.
+    // Bindings outlive each run, so the session is bound once per batch. The texts are bound
+    // in place from the batch, which stays put until its rows have been run.
+    sqlite3_bind_int64(insert_console_.get(), 1, session_);
+    sqlite3_bind_int64(insert_measurement_.get(), 1, session_);
     const JournalBatch &batch = command.batch;
-    std::vector<qint64> console_seq;
-    std::vector<qint64> measurement_seq;
-    console_seq.reserve(batch.console().size());
-    measurement_seq.reserve(batch.measurements().size());
+    auto console = batch.console().begin();
+    auto measurement = batch.measurements().begin();
     qint64 seq = console_count_ + measurement_count_;
-    for (const JournalBatch::Kind kind : batch.order())
-        (kind == JournalBatch::Kind::Console ? console_seq : measurement_seq).push_back(seq++);
-
-    const std::size_t consoles = batch.console().size();
-    for (std::size_t i = 0; i < consoles;) {
-        const bool block = consoles - i >= std::size_t(BLOCK_ROWS);
-        QSqlQuery &q = block ? *insert_console_block_ : *insert_console_;
-        const int rows = block ? BLOCK_ROWS : 1;
-        for (int r = 0; r < rows; ++r, ++i)
-            bind_console(q, r, batch.console()[i], console_seq[i]);
-        if (!exec(q))
+    for (const JournalBatch::Kind kind : batch.order()) {
+        const bool ok = kind == JournalBatch::Kind::Console ? insert(*console++, seq)
+                                                            : insert(*measurement++, seq);
+        if (!ok)
             return false;
-    }
-    const std::size_t measurements = batch.measurements().size();
-    for (std::size_t i = 0; i < measurements;) {
-        const bool block = measurements - i >= std::size_t(BLOCK_ROWS);
-        QSqlQuery &q = block ? *insert_measurement_block_ : *insert_measurement_;
-        const int rows = block ? BLOCK_ROWS : 1;
-        for (int r = 0; r < rows; ++r, ++i)
-            bind_measurement(q, r, batch.measurements()[i], measurement_seq[i]);
-        if (!exec(q))
-            return false;
+        ++seq;
     }
     return true;
 }

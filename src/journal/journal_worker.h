@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/journal_database.h"
+#include "journal/journal_sqlite.h"
 #include "journal/journal_writer.h"
 
 #include <QElapsedTimer>
@@ -10,7 +11,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <optional>
 
 // The writer thread's side of JournalWriter: owns the connection and the open transaction.
 // Lives in the writer's thread; only JournalWriter talks to it.
@@ -43,22 +43,26 @@ private:
     bool commit();
     bool exec(QSqlQuery &query);
     bool exec(const QString &sql, const QVariantList &values);
+    bool run(SqliteStatement &statement);
+    bool insert(const JournalConsoleEntry &entry, qint64 seq);
+    bool insert(const JournalMeasurement &m, qint64 seq);
     bool close_session(bool clean, bool cleared);
     void fail(const QString &reason);
     void commit_when_due();
+    void close_connection();
 
     JournalWriter *owner_;
     std::chrono::milliseconds commit_interval_;
     std::unique_ptr<JournalConnection> connection_;
-    bool bind_console(QSqlQuery &query, int row, const JournalConsoleEntry &entry, qint64 seq);
-    bool bind_measurement(QSqlQuery &query, int row, const JournalMeasurement &m, qint64 seq);
-
-    // Single rows, and blocks of rows in one statement: each statement's run costs far more in
-    // Qt SQL than its values do.
-    std::optional<QSqlQuery> insert_console_;
-    std::optional<QSqlQuery> insert_measurement_;
-    std::optional<QSqlQuery> insert_console_block_;
-    std::optional<QSqlQuery> insert_measurement_block_;
+    // The rows and each commit go through SQLite itself, on statements prepared once for the
+    // connection (after it here, so they are finalized before it closes).
+    sqlite3 *sqlite_ = nullptr;
+    SqliteStatement begin_;
+    SqliteStatement commit_;
+    SqliteStatement update_counts_;
+    SqliteStatement insert_console_;
+    SqliteStatement insert_measurement_;
+    SqliteTextBinder texts_;
     QTimer *commit_timer_ = nullptr;
     bool failed_ = false;
 
