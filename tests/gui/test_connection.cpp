@@ -67,7 +67,7 @@ private slots:
         QFETCH(QByteArray, config);
         auto ports = std::make_shared<TestPortProvider>(
             names, list_error.isEmpty() ? std::nullopt : std::optional<QString>(list_error));
-        AppFixture f(AppFixture::Options{false, {}, ports});
+        AppFixture f(AppFixture::Options{false, {}, ports, {}, {}, {}});
         if (!config.isEmpty())
             AppTestAccess::config_data(f.app()) = QJsonDocument::fromJson(config).object();
         f->populate_com_ports();
@@ -80,7 +80,7 @@ private slots:
     void refresh_selects_the_remembered_port_again()
     {
         auto ports = std::make_shared<TestPortProvider>(QStringList{"/dev/ttyS0", "/dev/ttyS1"});
-        AppFixture f(AppFixture::Options{false, {}, ports});
+        AppFixture f(AppFixture::Options{false, {}, ports, {}, {}, {}});
         AppTestAccess::config_data(f.app()) = QJsonObject{{"port", "/dev/ttyS1"}};
         f->populate_com_ports();
         QCOMPARE(f->port_var.get(), QStringLiteral("/dev/ttyS1"));
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, typed);
         auto ports = std::make_shared<TestPortProvider>(
             names, list_error.isEmpty() ? std::nullopt : std::optional<QString>(list_error));
-        AppFixture f(AppFixture::Options{false, {}, ports});
+        AppFixture f(AppFixture::Options{false, {}, ports, {}, {}, {}});
         f->populate_com_ports();
         if (!typed.isEmpty())
             f->port_var.set(typed == "<empty>" ? QString() : typed);

@@ -212,7 +212,7 @@ private slots:
         QFETCH(QString, what);
         const QString long_text = QString(400, QLatin1Char('W'));
         auto ports = std::make_shared<TestPortProvider>(QStringList{"/dev/ttyS0"});
-        AppFixture f(AppFixture::Options{false, {}, ports});
+        AppFixture f(AppFixture::Options{false, {}, ports, {}, {}, {}});
         auto &a = f.app();
         a.populate_com_ports();
         f.root()->resize(900, 650);

@@ -23,7 +23,7 @@ struct ReconnectRig
 {
     explicit ReconnectRig(const PortIdentity &adapter = {USB0, {}, {}, {}}, int retry_ms = 20)
         : ports(std::make_shared<TestPortProvider>(QStringList{USB0})),
-          f(AppFixture::Options{false, {}, ports})
+          f(AppFixture::Options{false, {}, ports, {}, {}, {}})
     {
         ports->set_adapters({adapter});
         ports->route(USB0, pty->slave_path());
