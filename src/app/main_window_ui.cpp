@@ -263,7 +263,7 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     export_layout->addWidget(save_mode_combo);
     export_layout->addSpacing(10);
     export_layout->addWidget(
-        buddy_label(QStringLiteral("File &Format:"), file_format_combo, bottom_config_frame));
+        buddy_label(QStringLiteral("Fi&le Format:"), file_format_combo, bottom_config_frame));
     export_layout->addSpacing(5);
     export_layout->addWidget(file_format_combo);
     export_layout->addSpacing(10);

@@ -77,12 +77,11 @@ private slots:
                 items[keys[0].toCombined()] = item->text();
             }
         }
-        QCOMPARE(menus, (QStringList{"Help", "About"}));
-        QCOMPARE(QKeySequence::mnemonic(f.root()->menuBar()->actions().value(0)->text()),
-                 QKeySequence(Qt::ALT | Qt::Key_H));
-        QCOMPARE(QKeySequence::mnemonic(f.root()->menuBar()->actions().value(1)->text()),
-                 QKeySequence(Qt::ALT | Qt::Key_A));
-        QCOMPARE(owners.size(), 12); // ten labels, two menus
+        QCOMPARE(menus, (QStringList{"File", "View", "Options", "Help", "About"}));
+        const QList<QAction *> bar = f.root()->menuBar()->actions();
+        QCOMPARE(QKeySequence::mnemonic(bar.value(3)->text()), QKeySequence(Qt::ALT | Qt::Key_H));
+        QCOMPARE(QKeySequence::mnemonic(bar.value(4)->text()), QKeySequence(Qt::ALT | Qt::Key_A));
+        QCOMPARE(owners.size(), 15); // ten labels, five menus
     }
 
     void label_keys_reach_their_boxes_data()

@@ -320,8 +320,9 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] { return thread_count() <= threads && open_descriptor_count() <= descriptors; },
             5000));
-        QCOMPARE(thread_count(), threads);
-        QCOMPARE(open_descriptor_count(), descriptors);
+        // Fewer is fine (a file the start-up had open may close meanwhile); more would be a leak.
+        QVERIFY(thread_count() <= threads);
+        QVERIFY(open_descriptor_count() <= descriptors);
         QCOMPARE(console_lines(a), sent);
         QVERIFY(rig.f.prompts->shown.isEmpty());
         QVERIFY(a.is_running());
