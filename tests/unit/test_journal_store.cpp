@@ -136,15 +136,15 @@ private slots:
         QFETCH(int, by_age);
         QFETCH(int, by_size);
         QTemporaryDir dir;
-        const QStringList specs = sessions.split(u' ');
+        const QStringList kinds = sessions.split(u' ');
         std::vector<qint64> ids;
         {
             WriterUnderTest w(dir.path());
             QVERIFY(!w.open_error);
-            for (const QString &spec : specs) {
+            for (const QString &kind : kinds) {
                 w.writer.begin_session(start_now());
                 w.writer.append(numbered_batch(0, 50));
-                if (spec.endsWith(u's'))
+                if (kind.endsWith(u's'))
                     w.writer.mark_saved(JournalSaved::Log);
                 w.writer.end_session(true);
                 ids.push_back(w.session(int(ids.size())));
@@ -154,7 +154,7 @@ private slots:
         const auto store = open_store(dir.path());
         QVERIFY(store);
         for (std::size_t i = 0; i < ids.size(); ++i)
-            age_session(*store, ids[i], specs[qsizetype(i)].chopped(1).toInt());
+            age_session(*store, ids[i], kinds[qsizetype(i)].chopped(1).toInt());
         const qint64 one = store->session(ids[0])->bytes;
         QVERIFY(one > 0);
         const JournalRetentionReport report = store->apply_retention(
