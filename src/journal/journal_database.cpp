@@ -96,7 +96,7 @@ Step run(QSqlDatabase &db, const QString &sql, QVariant *first_value = nullptr)
 }
 
 // Pragmas, check and schema on a freshly opened connection.
-Step prepare(QSqlDatabase &db, qint64 file_size)
+Step prepare(QSqlDatabase &db, qint64 file_size, JournalCheck check)
 {
     // The schema read is the first thing that touches the file's pages: a file that is not a
     // database fails here.
@@ -105,7 +105,7 @@ Step prepare(QSqlDatabase &db, qint64 file_size)
         return s;
     if (version.toInt() > SCHEMA_VERSION)
         return {QStringLiteral("the journal was written by a newer version of the program")};
-    if (file_size <= FULL_CHECK_LIMIT) {
+    if (check == JournalCheck::Full && file_size <= FULL_CHECK_LIMIT) {
         QVariant check;
         if (Step s = run(db, QStringLiteral("PRAGMA quick_check(1)"), &check); !s.error.isEmpty())
             return s;
@@ -170,7 +170,7 @@ JournalConnection::~JournalConnection()
     QSqlDatabase::removeDatabase(name_);
 }
 
-JournalOpenResult open_journal(const QString &folder)
+JournalOpenResult open_journal(const QString &folder, JournalCheck check)
 {
     JournalOpenResult result;
     if (!QDir().mkpath(folder)) {
@@ -193,7 +193,7 @@ JournalOpenResult open_journal(const QString &folder)
             if (!db.open())
                 step = {describe(db.lastError()), is_corruption(db.lastError())};
             else
-                step = prepare(db, QFileInfo(path).size());
+                step = prepare(db, QFileInfo(path).size(), check);
         }
         if (step.error.isEmpty()) {
             result.connection = std::move(connection);

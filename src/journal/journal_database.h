@@ -1,5 +1,7 @@
 #pragma once
 
+#include "journal/journal_types.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -22,7 +24,7 @@ public:
     QString path() const { return path_; }
 
 private:
-    friend struct JournalOpenResult open_journal(const QString &folder);
+    friend struct JournalOpenResult open_journal(const QString &folder, JournalCheck check);
     JournalConnection(QString name, QString path) : name_(std::move(name)), path_(std::move(path))
     {}
 
@@ -42,7 +44,7 @@ struct JournalOpenResult
 // Opens (creating when needed) the journal in `folder`, in WAL mode with the schema in place.
 // A file that is not a database or fails its check is renamed with a time stamp, never deleted,
 // and a fresh one is started.
-JournalOpenResult open_journal(const QString &folder);
+JournalOpenResult open_journal(const QString &folder, JournalCheck check = JournalCheck::Full);
 
 // Texts go in as SQLite text (UTF-8) unless they hold something UTF-8 cannot carry, such as a
 // lone surrogate; those go in as their UTF-16 units in a blob, so every text comes back as it

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+// Whether opening reads the whole file to check it. A second connection opened right after a
+// checked one (the writer's, after the store's) need not read it again.
+enum class JournalCheck { Full, Skip };
+
 // One console entry: the exact text the console cache holds (ending in LF), and for a packet
 // that could not be decoded the packet's own bytes as well.
 struct JournalConsoleEntry

@@ -34,9 +34,9 @@ JournalWorker::JournalWorker(JournalWriter *owner, std::chrono::milliseconds com
     : owner_(owner), commit_interval_(commit_interval)
 {}
 
-QString JournalWorker::open(const QString &folder)
+QString JournalWorker::open(const QString &folder, JournalCheck check)
 {
-    JournalOpenResult opened = open_journal(folder);
+    JournalOpenResult opened = open_journal(folder, check);
     if (!opened.connection)
         return opened.error;
     connection_ = std::move(opened.connection);
@@ -61,18 +61,11 @@ QString JournalWorker::open(const QString &folder)
             return reason;
         }
     }
-    commit_timer_ = new QTimer(this);
-    commit_timer_->setSingleShot(true);
-    connect(commit_timer_, &QTimer::timeout, this, [this] {
-        if (!failed_)
-            commit();
-    });
     return {};
 }
 
-void JournalWorker::drain()
+void JournalWorker::apply_all(std::deque<JournalCommand> &commands)
 {
-    std::deque<JournalCommand> commands = owner_->take_queue();
     for (JournalCommand &command : commands) {
         if (failed_ || !connection_)
             return;
@@ -82,12 +75,10 @@ void JournalWorker::drain()
         if (in_transaction_ && transaction_age_.elapsed() >= commit_interval_.count() && !commit())
             return;
     }
-    commit_when_due();
 }
 
 void JournalWorker::finish()
 {
-    drain();
     if (in_transaction_ && !failed_)
         commit();
     close_connection();
@@ -104,17 +95,17 @@ void JournalWorker::close_connection()
     connection_.reset();
 }
 
-void JournalWorker::commit_when_due()
+std::optional<std::chrono::steady_clock::time_point> JournalWorker::commit_deadline() const
 {
     if (!in_transaction_ || failed_)
-        return;
-    const qint64 left = commit_interval_.count() - transaction_age_.elapsed();
-    if (left <= 0) {
+        return std::nullopt;
+    return transaction_started_ + commit_interval_;
+}
+
+void JournalWorker::commit_if_due()
+{
+    if (in_transaction_ && !failed_ && transaction_age_.elapsed() >= commit_interval_.count())
         commit();
-        return;
-    }
-    if (!commit_timer_->isActive())
-        commit_timer_->start(int(left));
 }
 
 bool JournalWorker::exec(QSqlQuery &query)
@@ -155,6 +146,7 @@ bool JournalWorker::begin_transaction()
         return false;
     in_transaction_ = true;
     transaction_age_.start();
+    transaction_started_ = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -162,7 +154,6 @@ bool JournalWorker::commit()
 {
     if (!in_transaction_)
         return true;
-    commit_timer_->stop();
     const qint64 committed_ms = now_ms();
     if (session_ != 0) {
         sqlite3_stmt *update = update_counts_.get();
@@ -180,7 +171,9 @@ bool JournalWorker::commit()
         return false;
     in_transaction_ = false;
     if (session_ != 0)
-        emit committed({session_, console_count_, measurement_count_, timer.nsecsElapsed() / 1000});
+        owner_->report({JournalWriter::Report::Kind::Committed,
+                        {session_, console_count_, measurement_count_, timer.nsecsElapsed() / 1000},
+                        {}});
     return true;
 }
 
@@ -213,7 +206,9 @@ bool JournalWorker::apply(journal_command::Begin &command)
     // The row must be visible to other readers (and survive a crash) before any line of it.
     if (!commit())
         return false;
-    emit session_begun(session_);
+    JournalCommit begun{};
+    begun.session = session_;
+    owner_->report({JournalWriter::Report::Kind::Begun, begun, {}});
     return true;
 }
 
@@ -345,15 +340,14 @@ void JournalWorker::fail(const QString &reason)
     if (failed_)
         return;
     failed_ = true;
-    owner_->on_ = false;
     if (in_transaction_) {
         // What was committed stays; only the open transaction is given up.
         QSqlQuery(connection_->database()).exec(QStringLiteral("ROLLBACK"));
         in_transaction_ = false;
     }
-    if (commit_timer_)
-        commit_timer_->stop();
-    owner_->take_queue();
-    emit failed(reason.isEmpty() ? QStringLiteral("the journal file could not be written")
-                                 : reason);
+    owner_->drop_queue();
+    owner_->report(
+        {JournalWriter::Report::Kind::Failed,
+         {},
+         reason.isEmpty() ? QStringLiteral("the journal file could not be written") : reason});
 }

@@ -6,31 +6,28 @@
 
 #include <QElapsedTimer>
 #include <QLockFile>
-#include <QObject>
 #include <QSqlQuery>
-#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 // The writer thread's side of JournalWriter: owns the connection and the open transaction.
-// Lives in the writer's thread; only JournalWriter talks to it.
-class JournalWorker : public QObject
+// Every call runs in the writer's thread; only JournalWriter talks to it.
+class JournalWorker
 {
-    Q_OBJECT
 public:
     JournalWorker(JournalWriter *owner, std::chrono::milliseconds commit_interval);
 
-    // Both run in the writer thread (called with a blocking queued invocation).
-    QString open(const QString &folder);
+    QString open(const QString &folder, JournalCheck check);
+    // Commits what is left and closes the file.
     void finish();
 
-    // Applies every queued command, then commits if the interval is up.
-    void drain();
-
-signals:
-    void session_begun(qint64 session);
-    void committed(const JournalCommit &commit);
-    void failed(const QString &reason);
+    // Applies the commands in order; a backlog is committed as it is worked off.
+    void apply_all(std::deque<JournalCommand> &commands);
+    // When the open transaction must be committed; none while nothing is uncommitted.
+    std::optional<std::chrono::steady_clock::time_point> commit_deadline() const;
+    void commit_if_due();
 
 private:
     bool apply(journal_command::Begin &command);
@@ -48,7 +45,6 @@ private:
     bool insert(const JournalMeasurement &m, qint64 seq);
     bool close_session(bool clean, bool cleared);
     void fail(const QString &reason);
-    void commit_when_due();
     void close_connection();
 
     JournalWriter *owner_;
@@ -63,11 +59,11 @@ private:
     SqliteStatement insert_console_;
     SqliteStatement insert_measurement_;
     SqliteTextBinder texts_;
-    QTimer *commit_timer_ = nullptr;
     bool failed_ = false;
 
     bool in_transaction_ = false;
     QElapsedTimer transaction_age_;
+    std::chrono::steady_clock::time_point transaction_started_;
 
     // The open session; 0 when none.
     qint64 session_ = 0;

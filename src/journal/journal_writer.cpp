@@ -2,12 +2,19 @@
 
 #include "journal/journal_worker.h"
 
-#include <QThread>
+namespace {
+
+// How often the GUI thread picks up what the writer reported, while it has work under way.
+constexpr int DELIVERY_PERIOD_MS = 50;
+
+} // namespace
 
 JournalWriter::JournalWriter(std::chrono::milliseconds commit_interval, QObject *parent)
     : QObject(parent), commit_interval_(commit_interval)
 {
     qRegisterMetaType<JournalCommit>();
+    delivery_.setInterval(DELIVERY_PERIOD_MS);
+    connect(&delivery_, &QTimer::timeout, this, &JournalWriter::deliver);
 }
 
 JournalWriter::~JournalWriter()
@@ -15,51 +22,103 @@ JournalWriter::~JournalWriter()
     shut_down();
 }
 
-std::optional<QString> JournalWriter::open(const QString &folder)
+std::optional<QString> JournalWriter::open(const QString &folder, JournalCheck check)
 {
-    if (thread_)
+    if (worker_)
         return QStringLiteral("the journal is already open");
-    thread_ = new QThread;
-    thread_->setObjectName(QStringLiteral("journal writer"));
-    worker_ = new JournalWorker(this, commit_interval_);
-    worker_->moveToThread(thread_);
-    connect(worker_, &JournalWorker::session_begun, this, &JournalWriter::session_begun);
-    connect(worker_, &JournalWorker::committed, this, &JournalWriter::committed);
-    connect(worker_, &JournalWorker::failed, this, [this](const QString &reason) {
-        on_ = false;
-        emit failed(reason);
-    });
-    thread_->start();
-    QString error;
-    QMetaObject::invokeMethod(
-        worker_, [&] { error = worker_->open(folder); }, Qt::BlockingQueuedConnection);
+    worker_ = std::make_unique<JournalWorker>(this, commit_interval_);
+    // The connection belongs to the thread that opens it, so the writer thread opens the file
+    // first thing and hands back the outcome.
+    std::promise<QString> opened;
+    std::future<QString> outcome = opened.get_future();
+    thread_ = std::thread([this, folder, check, &opened] { run(folder, check, opened); });
+    const QString error = outcome.get();
     if (!error.isEmpty())
         return error;
     on_ = true;
     return std::nullopt;
 }
 
+void JournalWriter::run(QString folder, JournalCheck check, std::promise<QString> &opened)
+{
+    const QString error = worker_->open(folder, check);
+    opened.set_value(error); // the promise is gone once the GUI thread has the value
+    if (!error.isEmpty())
+        return;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        const auto ready = [this] { return stopping_ || !queue_.empty(); };
+        if (const auto deadline = worker_->commit_deadline())
+            wake_.wait_until(lock, *deadline, ready);
+        else
+            wake_.wait(lock, ready);
+        if (stopping_ && queue_.empty())
+            break;
+        std::deque<JournalCommand> commands = std::exchange(queue_, {});
+        lock.unlock();
+        worker_->apply_all(commands);
+        worker_->commit_if_due();
+        lock.lock();
+        idle_ = queue_.empty() && !worker_->commit_deadline();
+    }
+    lock.unlock();
+    worker_->finish();
+    lock.lock();
+    idle_ = true;
+}
+
 void JournalWriter::push(JournalCommand &&command)
 {
     if (!on_.load())
         return;
-    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(command));
-        wake = !wake_posted_;
-        wake_posted_ = true;
+        idle_ = false;
     }
-    // One wake-up per run of commands, not per command.
-    if (wake)
-        QMetaObject::invokeMethod(worker_, &JournalWorker::drain, Qt::QueuedConnection);
+    wake_.notify_one();
+    if (!delivery_.isActive())
+        delivery_.start();
 }
 
-std::deque<JournalCommand> JournalWriter::take_queue()
+void JournalWriter::report(Report report)
+{
+    if (report.kind == Report::Kind::Failed)
+        on_ = false;
+    const std::lock_guard lock(mutex_);
+    reports_.push_back(std::move(report));
+}
+
+void JournalWriter::drop_queue()
 {
     const std::lock_guard lock(mutex_);
-    wake_posted_ = false;
-    return std::exchange(queue_, {});
+    queue_.clear();
+}
+
+void JournalWriter::deliver()
+{
+    std::vector<Report> reports;
+    bool idle = false;
+    {
+        const std::lock_guard lock(mutex_);
+        reports.swap(reports_);
+        idle = idle_;
+    }
+    if (idle)
+        delivery_.stop();
+    for (const Report &r : reports) {
+        switch (r.kind) {
+        case Report::Kind::Begun:
+            emit session_begun(r.commit.session);
+            break;
+        case Report::Kind::Committed:
+            emit committed(r.commit);
+            break;
+        case Report::Kind::Failed:
+            emit failed(r.reason);
+            break;
+        }
+    }
 }
 
 void JournalWriter::begin_session(JournalSessionStart start)
@@ -90,15 +149,16 @@ void JournalWriter::end_session(bool clean)
 
 void JournalWriter::shut_down()
 {
-    if (!thread_)
+    if (!thread_.joinable())
         return;
-    QMetaObject::invokeMethod(
-        worker_, [this] { worker_->finish(); }, Qt::BlockingQueuedConnection);
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    worker_.reset();
     on_ = false;
-    thread_->quit();
-    thread_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    delete thread_;
-    thread_ = nullptr;
+    deliver();
+    delivery_.stop();
 }

@@ -4,15 +4,20 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <variant>
+#include <vector>
 
-class QThread;
 class JournalWorker;
 
 // Commands the GUI thread queues for the writer thread, kept in one queue so they reach the
@@ -63,7 +68,7 @@ public:
 
     // Starts the thread and opens the journal file in `folder` there, waiting for the outcome:
     // the reason when it cannot be used (the writer then stays off). Call once.
-    std::optional<QString> open(const QString &folder);
+    std::optional<QString> open(const QString &folder, JournalCheck check = JournalCheck::Full);
     bool is_on() const { return on_.load(); }
 
     // A new session (Connect). The id comes back through `session_begun`.
@@ -89,19 +94,40 @@ signals:
     void failed(const QString &reason);
 
 private:
-    void push(JournalCommand &&command);
+    // What the writer thread has to tell the GUI thread; delivered there as the signals above.
+    struct Report
+    {
+        enum class Kind { Begun, Committed, Failed } kind;
+        JournalCommit commit;
+        QString reason;
+    };
 
-    std::chrono::milliseconds commit_interval_;
-    QThread *thread_ = nullptr;
-    JournalWorker *worker_ = nullptr;
-    std::atomic<bool> on_{false};
-    std::mutex mutex_;
-    std::deque<JournalCommand> queue_;
-    bool wake_posted_ = false;
+    void push(JournalCommand &&command);
+    // The writer thread: opens the file, then applies commands and commits as they fall due.
+    void run(QString folder, JournalCheck check, std::promise<QString> &opened);
+    // Called by the worker in the writer thread.
+    void report(Report report);
+    void drop_queue();
+    // GUI thread: emits what the writer reported.
+    void deliver();
 
     friend class JournalWorker;
-    // Takes every queued command at once (the worker's side of the queue).
-    std::deque<JournalCommand> take_queue();
+
+    std::chrono::milliseconds commit_interval_;
+    std::unique_ptr<JournalWorker> worker_; // used by the writer thread only, once started
+    std::thread thread_;
+    std::atomic<bool> on_{false};
+    // Everything between the two threads goes through this mutex and its condition, so the
+    // hand-over is plain to see (for readers and for ThreadSanitizer); Qt's queued events are not
+    // used across the threads.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<JournalCommand> queue_;
+    bool stopping_ = false;
+    bool idle_ = true; // nothing queued and nothing uncommitted
+    std::vector<Report> reports_;
+    // Runs on the GUI thread only while the writer has something under way.
+    QTimer delivery_;
 };
 
 Q_DECLARE_METATYPE(JournalCommit)
