@@ -136,6 +136,7 @@ private:
     void _hand_over_packet(const QByteArray &packet);
     void _finish_earlier_connections();
     void _end_lost_connection();
+    void _flush_panes_guarded();
     void _wait_for_lost_port();
     void _create_options_menu();
     void _show_file_error(const QString &error);
@@ -144,7 +145,7 @@ private:
     // The session journal: every line shown also goes to disk, and comes back after a crash.
     void _open_journal(const QString &folder);
     void _offer_recovery();
-    void _restore_session(const JournalSessionInfo &last);
+    void _restore_session(const std::vector<JournalSessionInfo> &chain);
     void _apply_journal_retention();
     void _journal_off(const QString &reason);
     void _journal_begin_session();

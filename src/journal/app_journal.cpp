@@ -53,7 +53,8 @@ void SerialDataLoggerApp::_open_journal(const QString &folder)
         return;
     }
     auto writer = std::make_unique<JournalWriter>();
-    if (const std::optional<QString> error = writer->open(folder)) {
+    // The store has just checked the file (and moved a damaged one aside).
+    if (const std::optional<QString> error = writer->open(folder, JournalCheck::Skip)) {
         _journal_off(*error);
         return;
     }
@@ -110,14 +111,13 @@ void SerialDataLoggerApp::_offer_recovery()
     // Asked once: whatever the answer, the session stays in the history for the Sessions window.
     store.set_progress(QString::fromLatin1(AppJournal::RECOVERY_CONSUMER), {last->id, 0});
     if (restore)
-        _restore_session(*last);
+        _restore_session(chain);
 }
 
-void SerialDataLoggerApp::_restore_session(const JournalSessionInfo &last)
+// Reads the sessions of the chain, oldest first, back into the caches and panes.
+void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo> &chain)
 {
     const JournalStore &store = *journal_->store;
-    const std::vector<JournalSessionInfo> chain =
-        store.chain_ending_at(last.id).value_or(std::vector<JournalSessionInfo>{last});
     qint64 measurements = 0;
     qint64 console = 0;
     QString error;

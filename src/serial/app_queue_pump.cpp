@@ -27,11 +27,7 @@ void SerialDataLoggerApp::process_queue()
     }
     // One batch per tick for the journal's writer thread.
     _send_journal_batch();
-    try {
-        _flush_panes();
-    } catch (...) {
-        services_.print(QStringLiteral("Could not update the display panes."));
-    }
+    _flush_panes_guarded();
 
     if (lost)
         _end_lost_connection();
@@ -54,6 +50,16 @@ void SerialDataLoggerApp::_hand_over_packet(const QByteArray &packet)
     }
 }
 
+// A failing pane update must not stop the pump: the lines are in the caches already.
+void SerialDataLoggerApp::_flush_panes_guarded()
+{
+    try {
+        _flush_panes();
+    } catch (...) {
+        services_.print(QStringLiteral("Could not update the display panes."));
+    }
+}
+
 void SerialDataLoggerApp::_finish_earlier_connections()
 {
     while (std::optional<QueueItem> item = acquisition_.take()) {
@@ -61,11 +67,7 @@ void SerialDataLoggerApp::_finish_earlier_connections()
             _hand_over_packet(*item->packet);
     }
     _send_journal_batch();
-    try {
-        _flush_panes();
-    } catch (...) {
-        services_.print(QStringLiteral("Could not update the display panes."));
-    }
+    _flush_panes_guarded();
 }
 
 void SerialDataLoggerApp::_end_lost_connection()

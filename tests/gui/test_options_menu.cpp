@@ -1,5 +1,6 @@
 // The Options menu and the preferences file behind it.
 #include "support/app_fixture.h"
+#include "support/file_bytes.h"
 #include "support/pty_ports.h"
 
 #include <QAction>
@@ -25,18 +26,6 @@ QAction *reconnect_item(QMainWindow *root)
     return nullptr;
 }
 
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool write_all(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // A later start of the program in the fixture's home folder.
 struct NextStart
 {
@@ -57,8 +46,10 @@ struct NextStart
     SerialDataLoggerApp *app = nullptr;
 };
 
-const QByteArray ON = "{\n    \"reconnect_automatically\": true,\n    \"journal_keep_days\": 30,\n    \"journal_max_megabytes\": 2048\n}";
-const QByteArray OFF = "{\n    \"reconnect_automatically\": false,\n    \"journal_keep_days\": 30,\n    \"journal_max_megabytes\": 2048\n}";
+const QByteArray ON = "{\n    \"reconnect_automatically\": true,\n    \"journal_keep_days\": 30,\n "
+                      "   \"journal_max_megabytes\": 2048\n}";
+const QByteArray OFF = "{\n    \"reconnect_automatically\": false,\n    \"journal_keep_days\": "
+                       "30,\n    \"journal_max_megabytes\": 2048\n}";
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "app/widget_choice_box.h"
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,12 +41,6 @@ void fill_caches(AppFixture &f)
         entries_of({QString::fromUtf8("[10:30:00.123] RAW \xE2\x86\x92 +  12.50 g\n"),
                     QString::fromUtf8("[10:30:01.456] RAW \xE2\x86\x92 a\rb\nc\n")});
     AppTestAccess::set_dirty(f.app(), true);
-}
-
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 void write_file(const QString &path, const QByteArray &bytes)
@@ -271,9 +266,9 @@ private slots:
         QTest::newRow("data tab, CSV table into a .dat")
             << 0 << "run1.dat" << BOM + CSV_TABLE << "Successfully saved 2 parsed records to\n"
             << false;
-        QTest::newRow("console tab") << 1 << "run1.log" << LOG_BYTES
-                                     << "Successfully saved debug log to\n"
-                                     << true;
+        QTest::newRow("console tab")
+            << 1 << "run1.log" << LOG_BYTES << "Successfully saved debug log to\n"
+            << true;
         QTest::newRow("console tab, no extension")
             << 1 << "run1" << LOG_BYTES << "Successfully saved debug log to\n"
             << true;

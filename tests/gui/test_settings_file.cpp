@@ -3,6 +3,7 @@
 #include "serial/serial_port.h"
 #include "settings/settings_json.h"
 #include "support/app_fixture.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,18 +39,6 @@ public:
 QString config_path(const AppFixture &f)
 {
     return f.settings_dir() + QStringLiteral("/config.json");
-}
-
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool write_all(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QByteArray platform_text(QByteArray lf_text)

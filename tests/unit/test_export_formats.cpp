@@ -1,6 +1,7 @@
 #include "export/export_encoders.h"
 #include "export/export_file.h"
 #include "support/cache_contents.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +25,6 @@ const QByteArray TXT_HEADER("Timestamp                   \tValue          \tUnit
                             "----------------------------\t---------------\t----\n");
 const QByteArray TXT_FIRST("2025-08-15 10:30:00.123     \t          12.50\tg\n");
 const QByteArray TXT_SECOND("2025-08-15 10:30:01.456     \t             -3\tkg\n");
-
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "export/export_file.h"
 #include "support/cache_contents.h"
+#include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 
 #include <QDir>
@@ -14,18 +15,6 @@
 namespace {
 
 const QByteArray OLD_CONTENT("\xEF\xBB\xBFTimestamp,Value,Unit\r\n\"=\"\"earlier\"\"\",1,g\r\n");
-
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool write_all(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Enough records that the new content runs well past the limit.
 MeasurementCache many_records()

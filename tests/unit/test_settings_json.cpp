@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 #include "settings/settings_json.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QTest>
 
 #include "support/file_size_limit.h"
-
 
 namespace {
 
@@ -28,18 +28,6 @@ StoredSettings known_settings()
     s.file_format = QStringLiteral("TXT");
     s.show_welcome = false;
     return s;
-}
-
-QByteArray read_all(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool write_all(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
