@@ -150,7 +150,7 @@ private:
     void _journal_off(const QString &reason);
     void _journal_begin_session();
     void _journal_add_console(const QString &line, const QByteArray &raw = {});
-    void _journal_add_record(const MeasurementRecord &record);
+    void _journal_add_record(const MeasurementRecord &record, qint64 epoch_ms);
     void _send_journal_batch();
     void _journal_cleared();
     void _journal_saved(bool measurements);

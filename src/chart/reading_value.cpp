@@ -1,6 +1,7 @@
 #include "chart/reading_value.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -16,13 +17,24 @@ struct DigitRun
     bool mixed = false;
 };
 
+// Decimal digits of any script; ASCII first, as nearly every instrument sends it.
+int digit_of(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u < 0x80 || c.isSurrogate() || c.category() != QChar::Number_DecimalDigit)
+        return -1;
+    return c.digitValue();
+}
+
 DigitRun read_digits(QStringView text, qsizetype from, char16_t &zero, bool &have_zero)
 {
     DigitRun run{from, false};
     while (run.end < text.size()) {
         const QChar c = text[run.end];
-        const int digit = c.isSurrogate() ? -1 : c.digitValue();
-        if (digit < 0 || c.category() != QChar::Number_DecimalDigit)
+        const int digit = digit_of(c);
+        if (digit < 0)
             break;
         const char16_t this_zero = char16_t(c.unicode() - digit);
         if (!have_zero) {
@@ -76,20 +88,13 @@ std::optional<ReadingValue> parse_reading_value(QStringView text)
     if (at != text.size())
         return std::nullopt;
 
-    // The digits as ASCII, then the exact integer while it fits.
-    QByteArray ascii;
-    ascii.reserve(text.size());
-    if (v.negative)
-        ascii.append('-');
+    // The exact integer while it fits; the digits as ASCII text only when they do not.
     qint64 magnitude = 0;
     int significant = 0;
     for (qsizetype i = v.negative ? 1 : 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('.')) {
-            ascii.append('.');
+        if (text[i] == QLatin1Char('.'))
             continue;
-        }
-        const int digit = text[i].digitValue();
-        ascii.append(char('0' + digit));
+        const int digit = digit_of(text[i]);
         if (significant > 0 || digit != 0)
             ++significant;
         if (significant <= MAX_SIGNIFICANT)
@@ -103,7 +108,14 @@ std::optional<ReadingValue> parse_reading_value(QStringView text)
         if (v.negative && v.mantissa == 0)
             v.value = -0.0;
     } else {
-        v.value = std::strtod(ascii.constData(), nullptr);
+        QByteArray ascii;
+        ascii.reserve(text.size());
+        if (v.negative)
+            ascii.append('-');
+        for (qsizetype i = v.negative ? 1 : 0; i < text.size(); ++i)
+            ascii.append(text[i] == QLatin1Char('.') ? '.' : char('0' + digit_of(text[i])));
+        // Not strtod: it reads the point as the user's locale says.
+        std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), v.value);
     }
     return v;
 }

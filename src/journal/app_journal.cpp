@@ -142,6 +142,8 @@ void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo>
                 } else {
                     const JournalMeasurement &r = part->measurements()[m++];
                     session_.restore_record(r.timestamp, r.value, r.unit);
+                    if (r.epoch_ms > 0)
+                        chart_model_.add_reading(r.epoch_ms, r.timestamp, r.value, r.unit);
                     update_display(display_line(r.timestamp, r.value, r.unit));
                     ++measurements;
                 }
@@ -152,6 +154,10 @@ void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo>
     }
     _flush_panes();
     _update_save_button_state();
+    // The next connection's session continues the restored ones, so that another unclean end
+    // offers all of it back.
+    if (journal_->writing() && !chain.empty())
+        journal_->writer->continue_session(chain.back().id);
     if (!error.isEmpty())
         services_.print(QStringLiteral("Could not read all of the last session: %1").arg(error));
     update_status(QStringLiteral("Restored %1 measurements and %2 console lines.")
@@ -203,10 +209,10 @@ void SerialDataLoggerApp::_journal_add_console(const QString &line, const QByteA
         journal_->batch.add_console(line, raw);
 }
 
-void SerialDataLoggerApp::_journal_add_record(const MeasurementRecord &record)
+void SerialDataLoggerApp::_journal_add_record(const MeasurementRecord &record, qint64 epoch_ms)
 {
     if (journal_ && journal_->writing())
-        journal_->batch.add_measurement(record.timestamp, record.value, record.unit);
+        journal_->batch.add_measurement(record.timestamp, record.value, record.unit, epoch_ms);
 }
 
 void SerialDataLoggerApp::_send_journal_batch()

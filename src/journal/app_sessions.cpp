@@ -13,8 +13,11 @@ void SerialDataLoggerApp::show_sessions()
                                           journal_->off_reason);
         return;
     }
-    // What the window lists is what has reached the disk; the tick's lines go first.
+    // What the window lists is what has reached the disk: the tick's lines and a session just
+    // ended go first. Should the disk be slow, the window opens anyway after a moment.
     _send_journal_batch();
+    if (journal_->writing())
+        journal_->writer->flush(std::chrono::seconds(2));
     SessionsWindow window(*journal_->store, services_.prompts,
                           journal_->in_session ? journal_->session_id : 0, root_);
     services_.prompts->exec_dialog(window);

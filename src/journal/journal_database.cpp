@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int SCHEMA_VERSION = 1;
+// 2: lines stored in blocks. A file of version 1 (a row per line, from builds before any
+// release) is moved aside like a damaged one.
+constexpr int SCHEMA_VERSION = 2;
 // A full check reads the whole file; beyond this size it would hold up the start, and damage
 // deeper in a large file shows as an error when it is read instead.
 constexpr qint64 FULL_CHECK_LIMIT = 64LL * 1024 * 1024;
@@ -35,23 +37,20 @@ const char *const SCHEMA[] = {
     " console_count INTEGER NOT NULL DEFAULT 0,"
     " measurement_count INTEGER NOT NULL DEFAULT 0,"
     " bytes INTEGER NOT NULL DEFAULT 0)",
-    // Keyed by (session, index) so entry i of a session is one index look-up; seq is the
-    // position among both kinds, which gives back the arrival order.
-    "CREATE TABLE IF NOT EXISTS console ("
+    // A session's lines in blocks of consecutive lines (see journal_block.h), keyed by the
+    // arrival position of the block's first line; the indexes find the block holding console
+    // entry or measurement i.
+    "CREATE TABLE IF NOT EXISTS blocks ("
     " session INTEGER NOT NULL,"
-    " idx INTEGER NOT NULL,"
     " seq INTEGER NOT NULL,"
-    " text NOT NULL,"
-    " raw BLOB,"
-    " PRIMARY KEY (session, idx)) WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS measurements ("
-    " session INTEGER NOT NULL,"
-    " idx INTEGER NOT NULL,"
-    " seq INTEGER NOT NULL,"
-    " timestamp NOT NULL,"
-    " value NOT NULL,"
-    " unit NOT NULL,"
-    " PRIMARY KEY (session, idx)) WITHOUT ROWID",
+    " console_idx INTEGER NOT NULL,"
+    " console_count INTEGER NOT NULL,"
+    " measurement_idx INTEGER NOT NULL,"
+    " measurement_count INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " PRIMARY KEY (session, seq)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS blocks_console ON blocks (session, console_idx)",
+    "CREATE INDEX IF NOT EXISTS blocks_measurement ON blocks (session, measurement_idx)",
     // How far each consumer (a publisher) got: the last seq of a session it has handed on.
     "CREATE TABLE IF NOT EXISTS progress ("
     " consumer TEXT PRIMARY KEY,"
@@ -83,6 +82,7 @@ struct Step
 {
     QString error;
     bool corrupt = false;
+    bool older = false; // written by an earlier version in a format this one does not read
 };
 
 Step run(QSqlDatabase &db, const QString &sql, QVariant *first_value = nullptr)
@@ -105,6 +105,8 @@ Step prepare(QSqlDatabase &db, qint64 file_size, JournalCheck check)
         return s;
     if (version.toInt() > SCHEMA_VERSION)
         return {QStringLiteral("the journal was written by a newer version of the program")};
+    if (version.toInt() > 0 && version.toInt() < SCHEMA_VERSION)
+        return {QStringLiteral("the journal is in an older format"), false, true};
     if (check == JournalCheck::Full && file_size <= FULL_CHECK_LIMIT) {
         QVariant check;
         if (Step s = run(db, QStringLiteral("PRAGMA quick_check(1)"), &check); !s.error.isEmpty())
@@ -121,11 +123,10 @@ Step prepare(QSqlDatabase &db, qint64 file_size, JournalCheck check)
         return s;
     if (mode.toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
         return {QStringLiteral("the journal could not switch to write-ahead logging")};
-    // In WAL mode NORMAL syncs only at checkpoints, not at each commit. A killed process loses
-    // nothing committed (the commit is in the WAL file, which the system keeps); a power cut may
-    // lose the last commits but the WAL's checksums keep the file consistent. FULL would add a
-    // flush to the disk per commit, which costs far more than the one-second bound needs.
-    if (Step s = run(db, QStringLiteral("PRAGMA synchronous=NORMAL")); !s.error.isEmpty())
+    // FULL flushes the WAL to the disk at each commit, so a power cut loses at most what came
+    // after the last commit (half a second); NORMAL would flush only at checkpoints and could
+    // lose many commits. Commits are few and hold blocks of lines, so the flush costs little.
+    if (Step s = run(db, QStringLiteral("PRAGMA synchronous=FULL")); !s.error.isEmpty())
         return s;
     if (version.toInt() == 0) {
         if (!db.transaction())
@@ -143,13 +144,13 @@ Step prepare(QSqlDatabase &db, qint64 file_size, JournalCheck check)
     return {};
 }
 
-// The damaged file and its WAL keep their bytes under a new name beside the journal.
-std::optional<QString> move_aside(const QString &path)
+// The damaged (or older) file and its WAL keep their bytes under a new name beside the journal.
+std::optional<QString> move_aside(const QString &path, const QString &why)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".corrupt-") + stamp;
+    QString target = path + QLatin1Char('.') + why + QLatin1Char('-') + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".corrupt-%1-%2").arg(stamp).arg(n);
+        target = path + QStringLiteral(".%1-%2-%3").arg(why, stamp).arg(n);
     if (!QFile::rename(path, target))
         return std::nullopt;
     QFile::rename(path + QStringLiteral("-wal"), target + QStringLiteral("-wal"));
@@ -200,11 +201,12 @@ JournalOpenResult open_journal(const QString &folder, JournalCheck check)
             return result;
         }
         connection.reset();
-        if (!step.corrupt || attempt > 0) {
+        if (!(step.corrupt || step.older) || attempt > 0) {
             result.error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), step.error);
             return result;
         }
-        result.moved_aside = move_aside(path);
+        result.moved_aside =
+            move_aside(path, step.older ? QStringLiteral("old") : QStringLiteral("corrupt"));
         if (!result.moved_aside) {
             result.error = QStringLiteral("%1 is damaged and could not be moved aside")
                                .arg(QDir::toNativeSeparators(path));
@@ -212,23 +214,4 @@ JournalOpenResult open_journal(const QString &folder, JournalCheck check)
         }
     }
     return result;
-}
-
-QVariant journal_text_value(const QString &text)
-{
-    // Qt binds a null string as SQL NULL; an empty text is still a text.
-    if (text.isNull())
-        return QString(QLatin1StringView(""));
-    if (text.isValidUtf16())
-        return text;
-    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-}
-
-QString journal_text_from(const QVariant &stored)
-{
-    if (stored.typeId() == QMetaType::QByteArray) {
-        const QByteArray units = stored.toByteArray();
-        return QString(reinterpret_cast<const QChar *>(units.constData()), units.size() / 2);
-    }
-    return stored.toString();
 }

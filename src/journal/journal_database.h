@@ -45,9 +45,3 @@ struct JournalOpenResult
 // A file that is not a database or fails its check is renamed with a time stamp, never deleted,
 // and a fresh one is started.
 JournalOpenResult open_journal(const QString &folder, JournalCheck check = JournalCheck::Full);
-
-// Texts go in as SQLite text (UTF-8) unless they hold something UTF-8 cannot carry, such as a
-// lone surrogate; those go in as their UTF-16 units in a blob, so every text comes back as it
-// went in.
-QVariant journal_text_value(const QString &text);
-QString journal_text_from(const QVariant &stored);

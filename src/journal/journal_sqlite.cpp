@@ -5,7 +5,6 @@
 #include <QVariant>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstring>
 
 sqlite3 *journal_sqlite_handle(const QSqlDatabase &db)
@@ -46,28 +45,4 @@ bool SqliteStatement::run()
 QString sqlite_reason(sqlite3 *db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db)).trimmed();
-}
-
-void SqliteTextBinder::start_row(qsizetype chars)
-{
-    // UTF-8 takes at most three bytes per UTF-16 unit.
-    const qsizetype needed = 3 * chars + 1;
-    if (needed > capacity_) {
-        capacity_ = std::max(needed, 2 * capacity_);
-        buffer_ = std::make_unique<char[]>(std::size_t(capacity_));
-    }
-    end_ = buffer_.get();
-}
-
-bool SqliteTextBinder::bind(sqlite3_stmt *statement, int column, const QString &text)
-{
-    if (!text.isValidUtf16())
-        return sqlite3_bind_blob(statement, column, text.utf16(), int(text.size() * 2),
-                                 SQLITE_STATIC) == SQLITE_OK;
-    // The encoder is stateless: nothing carries over from one text into the next.
-    char *const begin = end_;
-    end_ = encoder_.appendToBuffer(begin, text);
-    // A non-null pointer even for an empty text: a null one would store SQL NULL.
-    return sqlite3_bind_text(statement, column, begin, int(end_ - begin), SQLITE_STATIC) ==
-           SQLITE_OK;
 }

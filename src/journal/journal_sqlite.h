@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringEncoder>
 
 #include <memory>
 
@@ -36,21 +35,3 @@ private:
 
 // SQLite's latest error on `db`, for the user.
 QString sqlite_reason(sqlite3 *db);
-
-// Binds a row's texts as UTF-8 encoded into one buffer that is reused from row to row; the
-// statement reads them in place, so the buffer must not change until the row has been run.
-class SqliteTextBinder
-{
-public:
-    // Makes room for texts of `chars` UTF-16 units in all; call before the row's first bind.
-    void start_row(qsizetype chars);
-    // A text that UTF-8 cannot carry (a lone surrogate) goes in as its UTF-16 units in a blob,
-    // which the reader turns back into the same text. False when SQLite refuses the value.
-    bool bind(sqlite3_stmt *statement, int column, const QString &text);
-
-private:
-    QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
-    std::unique_ptr<char[]> buffer_;
-    qsizetype capacity_ = 0;
-    char *end_ = nullptr;
-};

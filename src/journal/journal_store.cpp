@@ -1,5 +1,6 @@
 #include "journal/journal_store.h"
 
+#include "journal/journal_block.h"
 #include "journal/journal_live_lock.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -142,42 +144,73 @@ std::optional<std::vector<JournalSessionInfo>> JournalStore::chain_ending_at(qin
     return chain;
 }
 
+namespace {
+
+// The blocks of a session that hold entries [first, first + count) of one kind, decoded in
+// order, and the index of the first block's first entry of that kind. A block holds at most
+// MAX_LINES lines, so one that reaches `first` starts after first - MAX_LINES: the index range
+// stays narrow however long the session.
+struct BlockRange
+{
+    qint64 start = 0;
+    JournalBatch batch;
+};
+
+std::optional<BlockRange> read_blocks(const QSqlDatabase &db, qint64 session, bool console,
+                                      qint64 first, qint64 count, QString &error)
+{
+    const QString column = console ? QStringLiteral("console") : QStringLiteral("measurement");
+    QSqlQuery q(db);
+    if (!run(q,
+             QStringLiteral("SELECT %1_idx, data FROM blocks WHERE session = ? AND %1_idx > ? "
+                            "AND %1_idx < ? AND %1_count > 0 AND %1_idx + %1_count > ? ORDER BY "
+                            "%1_idx")
+                 .arg(column),
+             {session, first - JournalBlockEncoder::MAX_LINES, first + count, first}, error))
+        return std::nullopt;
+    BlockRange range{first, {}};
+    bool first_block = true;
+    while (q.next()) {
+        if (std::exchange(first_block, false))
+            range.start = q.value(0).toLongLong();
+        if (!decode_journal_block(q.value(1).toByteArray(), range.batch)) {
+            error = QStringLiteral("a block of session %1 is damaged").arg(session);
+            return std::nullopt;
+        }
+    }
+    if (stopped_on_error(q, error))
+        return std::nullopt;
+    return range;
+}
+
+template <typename Row>
+std::vector<Row> rows_from(const std::vector<Row> &all, qint64 start, qint64 first, qint64 count)
+{
+    const qint64 skip = std::clamp<qint64>(first - start, 0, qint64(all.size()));
+    const qint64 take = std::clamp<qint64>(count, 0, qint64(all.size()) - skip);
+    return std::vector<Row>(all.begin() + skip, all.begin() + skip + take);
+}
+
+} // namespace
+
 std::optional<std::vector<JournalConsoleEntry>>
 JournalStore::read_console(qint64 session, qint64 first, qint64 count) const
 {
-    QSqlQuery q(database());
-    if (!run(q,
-             QStringLiteral("SELECT text, raw FROM console WHERE session = ? AND idx >= ? "
-                            "ORDER BY idx LIMIT ?"),
-             {session, first, count}, error_))
+    const std::optional<BlockRange> range =
+        read_blocks(database(), session, true, first, count, error_);
+    if (!range)
         return std::nullopt;
-    std::vector<JournalConsoleEntry> rows;
-    while (q.next()) {
-        const QVariant raw = q.value(1);
-        rows.push_back(
-            {journal_text_from(q.value(0)), raw.isNull() ? QByteArray() : raw.toByteArray()});
-    }
-    if (stopped_on_error(q, error_))
-        return std::nullopt;
-    return rows;
+    return rows_from(range->batch.console(), range->start, first, count);
 }
 
 std::optional<std::vector<JournalMeasurement>>
 JournalStore::read_measurements(qint64 session, qint64 first, qint64 count) const
 {
-    QSqlQuery q(database());
-    if (!run(q,
-             QStringLiteral("SELECT timestamp, value, unit FROM measurements WHERE session = ? "
-                            "AND idx >= ? ORDER BY idx LIMIT ?"),
-             {session, first, count}, error_))
+    const std::optional<BlockRange> range =
+        read_blocks(database(), session, false, first, count, error_);
+    if (!range)
         return std::nullopt;
-    std::vector<JournalMeasurement> rows;
-    while (q.next())
-        rows.push_back({journal_text_from(q.value(0)), journal_text_from(q.value(1)),
-                        journal_text_from(q.value(2))});
-    if (stopped_on_error(q, error_))
-        return std::nullopt;
-    return rows;
+    return rows_from(range->batch.measurements(), range->start, first, count);
 }
 
 bool JournalStore::remove(const JournalSessionInfo &session)
@@ -187,7 +220,7 @@ bool JournalStore::remove(const JournalSessionInfo &session)
         error_ = reason_of(db.lastError());
         return false;
     }
-    for (const char *table : {"console", "measurements", "sessions"}) {
+    for (const char *table : {"blocks", "sessions"}) {
         QSqlQuery q(db);
         const QString key = QLatin1StringView(table) == QLatin1StringView("sessions")
                                 ? QStringLiteral("id")
@@ -281,76 +314,55 @@ bool JournalStore::set_progress(const QString &consumer, Progress progress)
                error_);
 }
 
-// Merges the two kinds by seq. A side's buffer is refilled only when empty, and a row is
-// handed out only when the other side either holds a later row or has none left, so the
-// order is exact at chunk edges.
 std::optional<JournalBatch> JournalCursor::next(std::size_t max_rows)
 {
     JournalBatch batch;
     while (batch.size() < max_rows) {
-        if (console_.empty() && !console_done_ && !refill_console(max_rows))
-            return std::nullopt;
-        if (measurements_.empty() && !measurements_done_ && !refill_measurements(max_rows))
-            return std::nullopt;
-        if (console_.empty() && measurements_.empty())
-            break;
-        const bool take_console =
-            !console_.empty() &&
-            (measurements_.empty() || console_.front().first < measurements_.front().first);
-        if (take_console) {
-            JournalConsoleEntry &e = console_.front().second;
-            batch.add_console(std::move(e.text), std::move(e.raw));
-            console_.pop_front();
+        if (at_ == pending_.size()) {
+            if (done_)
+                break;
+            if (!refill())
+                return std::nullopt;
+            continue;
+        }
+        // Hands on the decoded rows, keeping each kind's order and the order between them.
+        const JournalBatch::Kind kind = pending_.order()[at_++];
+        // Copies share the texts' data: no characters are copied.
+        if (kind == JournalBatch::Kind::Console) {
+            const JournalConsoleEntry &e = pending_.console()[console_at_++];
+            batch.add_console(e.text, e.raw);
         } else {
-            JournalMeasurement &m = measurements_.front().second;
-            batch.add_measurement(std::move(m.timestamp), std::move(m.value), std::move(m.unit));
-            measurements_.pop_front();
+            const JournalMeasurement &m = pending_.measurements()[measurement_at_++];
+            batch.add_measurement(m.timestamp, m.value, m.unit, m.epoch_ms);
         }
     }
     return batch;
 }
 
-bool JournalCursor::refill_console(std::size_t count)
+// A few blocks at a time: each holds up to thousands of lines.
+bool JournalCursor::refill()
 {
+    constexpr int BLOCKS_PER_READ = 4;
+    pending_.clear();
+    at_ = console_at_ = measurement_at_ = 0;
     QSqlQuery q(store_.database());
     if (!run(q,
-             QStringLiteral("SELECT seq, text, raw FROM console WHERE session = ? AND idx >= ? "
-                            "ORDER BY idx LIMIT ?"),
-             {session_, next_console_, qint64(count)}, error_))
+             QStringLiteral("SELECT seq, console_count + measurement_count, data FROM blocks "
+                            "WHERE session = ? AND seq >= ? ORDER BY seq LIMIT ?"),
+             {session_, next_seq_, BLOCKS_PER_READ}, error_))
         return false;
-    std::size_t got = 0;
+    int got = 0;
     while (q.next()) {
-        const QVariant raw = q.value(2);
-        console_.push_back(
-            {q.value(0).toLongLong(),
-             {journal_text_from(q.value(1)), raw.isNull() ? QByteArray() : raw.toByteArray()}});
+        if (q.value(0).toLongLong() != next_seq_ ||
+            !decode_journal_block(q.value(2).toByteArray(), pending_)) {
+            error_ = QStringLiteral("a block of session %1 is damaged").arg(session_);
+            return false;
+        }
+        next_seq_ += q.value(1).toLongLong();
         ++got;
     }
     if (stopped_on_error(q, error_))
         return false;
-    next_console_ += qint64(got);
-    console_done_ = got < count;
-    return true;
-}
-
-bool JournalCursor::refill_measurements(std::size_t count)
-{
-    QSqlQuery q(store_.database());
-    if (!run(q,
-             QStringLiteral("SELECT seq, timestamp, value, unit FROM measurements WHERE "
-                            "session = ? AND idx >= ? ORDER BY idx LIMIT ?"),
-             {session_, next_measurement_, qint64(count)}, error_))
-        return false;
-    std::size_t got = 0;
-    while (q.next()) {
-        measurements_.push_back({q.value(0).toLongLong(),
-                                 {journal_text_from(q.value(1)), journal_text_from(q.value(2)),
-                                  journal_text_from(q.value(3))}});
-        ++got;
-    }
-    if (stopped_on_error(q, error_))
-        return false;
-    next_measurement_ += qint64(got);
-    measurements_done_ = got < count;
+    done_ = got < BLOCKS_PER_READ;
     return true;
 }

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,17 +24,17 @@ public:
     const QString &error() const { return error_; }
 
 private:
-    bool refill_console(std::size_t count);
-    bool refill_measurements(std::size_t count);
+    bool refill();
 
     const JournalStore &store_;
     qint64 session_;
-    std::deque<std::pair<qint64, JournalConsoleEntry>> console_;
-    std::deque<std::pair<qint64, JournalMeasurement>> measurements_;
-    qint64 next_console_ = 0;
-    qint64 next_measurement_ = 0;
-    bool console_done_ = false;
-    bool measurements_done_ = false;
+    // Decoded rows not yet handed out, and how far each kind has been handed out.
+    JournalBatch pending_;
+    std::size_t at_ = 0;
+    std::size_t console_at_ = 0;
+    std::size_t measurement_at_ = 0;
+    qint64 next_seq_ = 0;
+    bool done_ = false;
     QString error_;
 };
 

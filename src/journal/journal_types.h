@@ -22,12 +22,14 @@ struct JournalConsoleEntry
     friend bool operator==(const JournalConsoleEntry &, const JournalConsoleEntry &) = default;
 };
 
-// One measurement's three texts as shown.
+// One measurement's three texts as shown, and when it arrived (ms since the epoch; 0 when not
+// known), which the texts need not tell: the chart's time axis.
 struct JournalMeasurement
 {
     QString timestamp;
     QString value;
     QString unit;
+    qint64 epoch_ms = 0;
 
     friend bool operator==(const JournalMeasurement &, const JournalMeasurement &) = default;
 };
@@ -44,10 +46,11 @@ public:
         order_.push_back(Kind::Console);
         console_.push_back({std::move(text), std::move(raw)});
     }
-    void add_measurement(QString timestamp, QString value, QString unit)
+    void add_measurement(QString timestamp, QString value, QString unit, qint64 epoch_ms = 0)
     {
         order_.push_back(Kind::Measurement);
-        measurements_.push_back({std::move(timestamp), std::move(value), std::move(unit)});
+        measurements_.push_back(
+            {std::move(timestamp), std::move(value), std::move(unit), epoch_ms});
     }
     bool empty() const { return order_.empty(); }
     std::size_t size() const { return order_.size(); }

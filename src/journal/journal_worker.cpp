@@ -9,14 +9,9 @@
 
 namespace {
 
-// What a row adds to a session's size: its texts as UTF-8 (near enough from the UTF-16
-// length) plus the key, the sequence number and SQLite's cell overhead.
-constexpr qint64 ROW_OVERHEAD = 12;
-
-qint64 text_bytes(const QString &text)
-{
-    return text.size();
-}
+// What a block adds to a session's size besides its bytes: the key, the counts and SQLite's
+// cell and index overhead.
+constexpr qint64 BLOCK_OVERHEAD = 48;
 
 QString reason_of(const QSqlError &error)
 {
@@ -50,10 +45,8 @@ QString JournalWorker::open(const QString &folder, JournalCheck check)
         {&commit_, "COMMIT"},
         {&update_counts_, "UPDATE sessions SET console_count = ?, measurement_count = ?, "
                           "bytes = ?, last_commit_ms = ? WHERE id = ?"},
-        {&insert_console_, "INSERT INTO console (session, idx, seq, text, raw) "
-                           "VALUES (?, ?, ?, ?, ?)"},
-        {&insert_measurement_, "INSERT INTO measurements (session, idx, seq, timestamp, value, "
-                               "unit) VALUES (?, ?, ?, ?, ?, ?)"},
+        {&insert_block_, "INSERT INTO blocks (session, seq, console_idx, console_count, "
+                         "measurement_idx, measurement_count, data) VALUES (?, ?, ?, ?, ?, ?, ?)"},
     };
     for (const auto &[statement, sql] : statements) {
         if (QString reason = statement->prepare(sqlite_, sql); !reason.isEmpty()) {
@@ -88,8 +81,7 @@ void JournalWorker::finish()
 void JournalWorker::close_connection()
 {
     // SQLite does not close a connection that still has statements.
-    for (SqliteStatement *statement :
-         {&begin_, &commit_, &update_counts_, &insert_console_, &insert_measurement_})
+    for (SqliteStatement *statement : {&begin_, &commit_, &update_counts_, &insert_block_})
         statement->reset();
     sqlite_ = nullptr;
     connection_.reset();
@@ -154,6 +146,8 @@ bool JournalWorker::commit()
 {
     if (!in_transaction_)
         return true;
+    if (!write_block())
+        return false;
     const qint64 committed_ms = now_ms();
     if (session_ != 0) {
         sqlite3_stmt *update = update_counts_.get();
@@ -199,6 +193,7 @@ bool JournalWorker::apply(journal_command::Begin &command)
     if (!exec(query))
         return false;
     session_ = query.lastInsertId().toLongLong();
+    ended_session_ = 0;
     live_lock_ =
         std::make_unique<QLockFile>(journal_session_lock_path(connection_->path(), session_));
     live_lock_->tryLock(0);
@@ -212,44 +207,29 @@ bool JournalWorker::apply(journal_command::Begin &command)
     return true;
 }
 
-bool JournalWorker::insert(const JournalConsoleEntry &entry, qint64 seq)
+bool JournalWorker::write_block()
 {
-    sqlite3_stmt *row = insert_console_.get();
-    texts_.start_row(entry.text.size());
-    // An undecodable packet keeps its bytes; a null array stores SQL NULL.
-    const bool bound =
-        sqlite3_bind_int64(row, 2, console_count_) == SQLITE_OK &&
-        sqlite3_bind_int64(row, 3, seq) == SQLITE_OK && texts_.bind(row, 4, entry.text) &&
-        (entry.raw.isNull() ? sqlite3_bind_null(row, 5)
-                            : sqlite3_bind_blob(row, 5, entry.raw.constData(),
-                                                int(entry.raw.size()), SQLITE_STATIC)) == SQLITE_OK;
+    if (block_.empty())
+        return true;
+    sqlite3_stmt *row = insert_block_.get();
+    const qint64 console_idx = console_count_ - block_.console();
+    const qint64 measurement_idx = measurement_count_ - block_.measurements();
+    const bool bound = sqlite3_bind_int64(row, 1, session_) == SQLITE_OK &&
+                       sqlite3_bind_int64(row, 2, console_idx + measurement_idx) == SQLITE_OK &&
+                       sqlite3_bind_int64(row, 3, console_idx) == SQLITE_OK &&
+                       sqlite3_bind_int64(row, 4, block_.console()) == SQLITE_OK &&
+                       sqlite3_bind_int64(row, 5, measurement_idx) == SQLITE_OK &&
+                       sqlite3_bind_int64(row, 6, block_.measurements()) == SQLITE_OK &&
+                       sqlite3_bind_blob(row, 7, block_.data().constData(),
+                                         int(block_.data().size()), SQLITE_STATIC) == SQLITE_OK;
     if (!bound) {
         fail(sqlite_reason(sqlite_));
         return false;
     }
-    if (!run(insert_console_))
+    if (!run(insert_block_))
         return false;
-    ++console_count_;
-    bytes_ += text_bytes(entry.text) + entry.raw.size() + ROW_OVERHEAD;
-    return true;
-}
-
-bool JournalWorker::insert(const JournalMeasurement &m, qint64 seq)
-{
-    sqlite3_stmt *row = insert_measurement_.get();
-    texts_.start_row(m.timestamp.size() + m.value.size() + m.unit.size());
-    const bool bound = sqlite3_bind_int64(row, 2, measurement_count_) == SQLITE_OK &&
-                       sqlite3_bind_int64(row, 3, seq) == SQLITE_OK &&
-                       texts_.bind(row, 4, m.timestamp) && texts_.bind(row, 5, m.value) &&
-                       texts_.bind(row, 6, m.unit);
-    if (!bound) {
-        fail(sqlite_reason(sqlite_));
-        return false;
-    }
-    if (!run(insert_measurement_))
-        return false;
-    ++measurement_count_;
-    bytes_ += text_bytes(m.timestamp) + text_bytes(m.value) + text_bytes(m.unit) + ROW_OVERHEAD;
+    bytes_ += block_.data().size() + BLOCK_OVERHEAD;
+    block_.clear();
     return true;
 }
 
@@ -260,20 +240,20 @@ bool JournalWorker::apply(journal_command::Append &command)
         return true;
     if (!begin_transaction())
         return false;
-    // Bindings outlive each run, so the session is bound once per batch. The texts are bound
-    // in place from the batch, which stays put until its rows have been run.
-    sqlite3_bind_int64(insert_console_.get(), 1, session_);
-    sqlite3_bind_int64(insert_measurement_.get(), 1, session_);
+    // Lines gather in one block until it is full or the transaction commits.
     const JournalBatch &batch = command.batch;
     auto console = batch.console().begin();
     auto measurement = batch.measurements().begin();
-    qint64 seq = console_count_ + measurement_count_;
     for (const JournalBatch::Kind kind : batch.order()) {
-        const bool ok = kind == JournalBatch::Kind::Console ? insert(*console++, seq)
-                                                            : insert(*measurement++, seq);
-        if (!ok)
+        if (kind == JournalBatch::Kind::Console) {
+            block_.add(*console++);
+            ++console_count_;
+        } else {
+            block_.add(*measurement++);
+            ++measurement_count_;
+        }
+        if (block_.full() && !write_block())
             return false;
-        ++seq;
     }
     return true;
 }
@@ -292,7 +272,7 @@ bool JournalWorker::apply(journal_command::Clear &command)
             return false;
     }
     // What follows a clear starts from empty caches: it never continues a session.
-    previous_session_ = 0;
+    previous_session_ = ended_session_ = 0;
     if (!command.next)
         return true;
     journal_command::Begin begin{std::move(*command.next)};
@@ -301,7 +281,9 @@ bool JournalWorker::apply(journal_command::Clear &command)
 
 bool JournalWorker::apply(journal_command::Saved &command)
 {
-    if (session_ == 0)
+    // A save after Disconnect covers the session that just ended.
+    const qint64 session = session_ != 0 ? session_ : ended_session_;
+    if (session == 0)
         return true;
     if (!begin_transaction())
         return false;
@@ -309,7 +291,7 @@ bool JournalWorker::apply(journal_command::Saved &command)
     const QString sql =
         measurements ? QStringLiteral("UPDATE sessions SET saved_measurements = ? WHERE id = ?")
                      : QStringLiteral("UPDATE sessions SET saved_console = ? WHERE id = ?");
-    if (!exec(sql, {measurements ? measurement_count_ : console_count_, session_}))
+    if (!exec(sql, {measurements ? measurement_count_ : console_count_, session}))
         return false;
     return commit();
 }
@@ -317,6 +299,23 @@ bool JournalWorker::apply(journal_command::Saved &command)
 bool JournalWorker::apply(journal_command::End &command)
 {
     return session_ == 0 || close_session(command.clean, false);
+}
+
+bool JournalWorker::apply(journal_command::Continue &command)
+{
+    if (session_ == 0) {
+        previous_session_ = command.session;
+        ended_session_ = 0;
+    }
+    return true;
+}
+
+bool JournalWorker::apply(journal_command::Flush &)
+{
+    if (!commit())
+        return false;
+    owner_->flushed();
+    return true;
 }
 
 bool JournalWorker::close_session(bool clean, bool cleared)
@@ -329,7 +328,7 @@ bool JournalWorker::close_session(bool clean, bool cleared)
         return false;
     if (!commit())
         return false;
-    previous_session_ = session_;
+    previous_session_ = ended_session_ = session_;
     session_ = 0;
     live_lock_.reset();
     return true;
@@ -344,6 +343,7 @@ void JournalWorker::fail(const QString &reason)
         // What was committed stays; only the open transaction is given up.
         QSqlQuery(connection_->database()).exec(QStringLiteral("ROLLBACK"));
         in_transaction_ = false;
+        block_.clear();
     }
     owner_->drop_queue();
     owner_->report(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/journal_block.h"
 #include "journal/journal_database.h"
 #include "journal/journal_sqlite.h"
 #include "journal/journal_writer.h"
@@ -35,14 +36,16 @@ private:
     bool apply(journal_command::Clear &command);
     bool apply(journal_command::Saved &command);
     bool apply(journal_command::End &command);
+    bool apply(journal_command::Continue &command);
+    bool apply(journal_command::Flush &command);
 
     bool begin_transaction();
     bool commit();
     bool exec(QSqlQuery &query);
     bool exec(const QString &sql, const QVariantList &values);
     bool run(SqliteStatement &statement);
-    bool insert(const JournalConsoleEntry &entry, qint64 seq);
-    bool insert(const JournalMeasurement &m, qint64 seq);
+    // Stores the lines gathered so far as one block, in the open transaction.
+    bool write_block();
     bool close_session(bool clean, bool cleared);
     void fail(const QString &reason);
     void close_connection();
@@ -56,9 +59,8 @@ private:
     SqliteStatement begin_;
     SqliteStatement commit_;
     SqliteStatement update_counts_;
-    SqliteStatement insert_console_;
-    SqliteStatement insert_measurement_;
-    SqliteTextBinder texts_;
+    SqliteStatement insert_block_;
+    JournalBlockEncoder block_;
     bool failed_ = false;
 
     bool in_transaction_ = false;
@@ -68,6 +70,10 @@ private:
     // The open session; 0 when none.
     qint64 session_ = 0;
     qint64 previous_session_ = 0;
+    // The session this writer ended last, whose counts are still the ones below; 0 once the
+    // caches moved on (a clear, a restore, a new session).
+    qint64 ended_session_ = 0;
+    // Lines of the session so far, those in block_ included.
     qint64 console_count_ = 0;
     qint64 measurement_count_ = 0;
     qint64 bytes_ = 0;

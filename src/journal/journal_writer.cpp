@@ -85,8 +85,37 @@ void JournalWriter::report(Report report)
 {
     if (report.kind == Report::Kind::Failed)
         on_ = false;
-    const std::lock_guard lock(mutex_);
-    reports_.push_back(std::move(report));
+    {
+        const std::lock_guard lock(mutex_);
+        reports_.push_back(std::move(report));
+    }
+    // A flush() under way gives up waiting once the journal is off.
+    flushed_wake_.notify_all();
+}
+
+bool JournalWriter::flush(std::chrono::milliseconds timeout)
+{
+    if (!on_.load())
+        return false;
+    std::unique_lock lock(mutex_);
+    queue_.push_back(journal_command::Flush{});
+    idle_ = false;
+    const quint64 ticket = ++flushes_asked_;
+    wake_.notify_one();
+    if (!delivery_.isActive())
+        delivery_.start();
+    return flushed_wake_.wait_for(lock, timeout, [&] {
+        return flushes_done_ >= ticket || !on_.load();
+    }) && flushes_done_ >= ticket;
+}
+
+void JournalWriter::flushed()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        ++flushes_done_;
+    }
+    flushed_wake_.notify_all();
 }
 
 void JournalWriter::drop_queue()
@@ -145,6 +174,11 @@ void JournalWriter::mark_saved(JournalSaved what)
 void JournalWriter::end_session(bool clean)
 {
     push(journal_command::End{clean});
+}
+
+void JournalWriter::continue_session(qint64 session)
+{
+    push(journal_command::Continue{session});
 }
 
 void JournalWriter::shut_down()

@@ -43,10 +43,21 @@ struct End
 {
     bool clean;
 };
+// The caches hold a stored session's lines again (restored at start): the next session
+// continues it, as after a reconnect.
+struct Continue
+{
+    qint64 session;
+};
+// Commit now, and tell the GUI thread waiting in flush().
+struct Flush
+{
+};
 } // namespace journal_command
 using JournalCommand =
     std::variant<journal_command::Begin, journal_command::Append, journal_command::Clear,
-                 journal_command::Saved, journal_command::End>;
+                 journal_command::Saved, journal_command::End, journal_command::Continue,
+                 journal_command::Flush>;
 
 // Writes the lines of the current session to the journal from a thread of its own. Every call
 // below returns at once: the GUI thread only moves the command into a queue, and the writer
@@ -82,6 +93,14 @@ public:
     void mark_saved(JournalSaved what);
     // Disconnect or the orderly shutdown (clean), or a session given up on.
     void end_session(bool clean);
+    // The caches were filled again from `session` (and the ones it continues): the next session
+    // continues it, so that a later unclean end offers them all back.
+    void continue_session(qint64 session);
+
+    // Waits until everything queued so far is committed, at most `timeout`: for a view of the
+    // journal that must show what was just handed over. False when it took longer, or the
+    // journal is off.
+    bool flush(std::chrono::milliseconds timeout);
 
     // Commits what is queued and stops the thread; waits for the disk. For the orderly
     // shutdown, after end_session(true).
@@ -108,6 +127,8 @@ private:
     // Called by the worker in the writer thread.
     void report(Report report);
     void drop_queue();
+    // Called by the worker in the writer thread when it has applied a Flush.
+    void flushed();
     // GUI thread: emits what the writer reported.
     void deliver();
 
@@ -126,6 +147,9 @@ private:
     bool stopping_ = false;
     bool idle_ = true; // nothing queued and nothing uncommitted
     std::vector<Report> reports_;
+    std::condition_variable flushed_wake_;
+    quint64 flushes_asked_ = 0;
+    quint64 flushes_done_ = 0;
     // Runs on the GUI thread only while the writer has something under way.
     QTimer delivery_;
 };

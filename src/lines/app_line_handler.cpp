@@ -15,9 +15,9 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
     if (!outcome.record)
         return;
     const MeasurementRecord &record = *outcome.record;
-    _journal_add_record(record);
-    chart_model_.add_reading(epoch_ms_of(outcome.record_time), record.timestamp, record.value,
-                             record.unit);
+    const qint64 epoch_ms = epoch_ms_of(outcome.record_time);
+    _journal_add_record(record, epoch_ms);
+    chart_model_.add_reading(epoch_ms, record.timestamp, record.value, record.unit);
     _update_save_button_state();
     // The count is already up to date when the status line shows it.
     update_display(display_line(record.timestamp, record.value, record.unit));

@@ -29,13 +29,10 @@ void PaneBatcher::append_display(const QString &line, bool auto_scroll)
 
 void PaneBatcher::defer_status(const QString &value, const QString &unit)
 {
+    // Only the last one is seen: its text is put together at the flush.
     status_.pending = true;
-    if (held_)
-        status_.shown = *held_;
-    else
-        status_.shown = {QStringLiteral("Receiving data... Last: ") + value + QLatin1Char(' ') +
-                             unit,
-                         QStringLiteral("success")};
+    status_.value = value;
+    status_.unit = unit;
     status_.text_before = status_label_->text();
     schedule();
 }
@@ -71,12 +68,17 @@ void PaneBatcher::flush()
     if (std::exchange(scroll_display_, false))
         display_->scrollToEnd();
     if (std::exchange(status_.pending, false)) {
-        const StatusMessage shown = std::exchange(status_.shown, {});
         // A status set since (connect, disconnect) is newer than the measurement: it stays.
         const bool unchanged = status_label_->text().constData() == status_.text_before.constData();
-        status_.text_before = QString();
-        if (unchanged)
-            show_status_(shown.message, shown.style);
+        const DeferredStatus deferred = std::exchange(status_, DeferredStatus{});
+        if (unchanged) {
+            if (held_)
+                show_status_(held_->message, held_->style);
+            else
+                show_status_(QStringLiteral("Receiving data... Last: ") + deferred.value +
+                                 QLatin1Char(' ') + deferred.unit,
+                             QStringLiteral("success"));
+        }
     }
     emit flushed();
 }

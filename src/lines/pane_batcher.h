@@ -60,7 +60,8 @@ private:
     struct DeferredStatus
     {
         bool pending = false;
-        StatusMessage shown;
+        QString value;
+        QString unit;
         QString text_before; // the status line's text when it was deferred
     };
     DeferredStatus status_;

@@ -203,6 +203,57 @@ private slots:
         }
     }
 
+    // After a restore the next connection continues the restored lines: a second unclean end
+    // offers the whole of it, and the chart is filled again each time.
+    void a_restored_run_that_ends_unexpectedly_again_is_offered_whole()
+    {
+        QString home;
+        {
+            PtyRig rig;
+            QVERIFY(run_lines(rig, RUN_LINES, RUN_CONSOLE, RUN_MEASUREMENTS));
+            home = rig.f.keep_home();
+            AppTestAccess::set_running(rig.app(), false);
+        }
+        QTemporaryDir remove_home(home);
+        remove_home.setAutoRemove(true);
+
+        QStringList console;
+        std::vector<MeasurementRecord> records;
+        {
+            PtyPair pty;
+            AppFixture::Options options;
+            options.home = home;
+            options.ports = std::make_shared<TestPortProvider>(QStringList{pty.slave_path()});
+            options.prompts = std::make_shared<FakePrompts>();
+            options.prompts->yes_no_answers.push_back(true);
+            AppFixture f(options);
+            QCOMPARE(f->data_cache().size(), std::size_t(RUN_MEASUREMENTS));
+            QCOMPARE(f->chart_model().readings(), qint64(RUN_MEASUREMENTS));
+            f->populate_com_ports();
+            f->connect_serial();
+            QVERIFY(f->is_running() && pty.send("+ 8 g\r\n- 9 g\r\n"));
+            QTRY_COMPARE(f->data_cache().size(), std::size_t(RUN_MEASUREMENTS + 2));
+            console = entries_in(f->debug_log_cache());
+            records = records_in(f->data_cache());
+            f.keep_home();
+            AppTestAccess::set_running(f.app(), false);
+        }
+
+        AppFixture::Options options;
+        options.home = home;
+        options.prompts = std::make_shared<FakePrompts>();
+        options.prompts->yes_no_answers.push_back(true);
+        AppFixture f(options);
+        QVERIFY2(
+            options.prompts->shown.value(0).text.contains(
+                QStringLiteral("with 5 measurements and %1 console lines").arg(console.size())),
+            qPrintable(options.prompts->shown.value(0).text));
+        QCOMPARE(entries_in(f->debug_log_cache()), console);
+        QCOMPARE(records_in(f->data_cache()), records);
+        QCOMPARE(f->chart_model().readings(), qint64(RUN_MEASUREMENTS + 2));
+        f.keep_home();
+    }
+
     // A journal that cannot be opened is said once; logging in memory goes on as before.
     void unusable_journal_is_said_once()
     {

@@ -24,6 +24,9 @@ struct AppTestAccess
     {
         app.acquisition_.is_running_ = running;
     }
+    // The journal's session as Connect and Disconnect begin and end it, without a port.
+    static void begin_journal_session(SerialDataLoggerApp &app) { app._journal_begin_session(); }
+    static void end_journal_session(SerialDataLoggerApp &app) { app._journal_end_session(); }
     static HandoffQueue &data_queue(SerialDataLoggerApp &app)
     {
         return app.acquisition_.data_queue;

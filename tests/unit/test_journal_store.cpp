@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,16 +237,35 @@ private slots:
     void a_damaged_file_is_moved_aside_and_a_fresh_one_started_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("not a database") << "garbage";
-        QTest::newRow("header overwritten") << "header";
-        QTest::newRow("a page in the middle overwritten") << "page";
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("not a database") << "garbage"
+                                        << ".corrupt-";
+        QTest::newRow("header overwritten") << "header"
+                                            << ".corrupt-";
+        QTest::newRow("a page in the middle overwritten") << "page"
+                                                          << ".corrupt-";
+        QTest::newRow("the older format of a row per line") << "older"
+                                                            << ".old-";
     }
     void a_damaged_file_is_moved_aside_and_a_fresh_one_started()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, suffix);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("journal.sqlite3"));
-        if (damage == u"garbage") {
+        if (damage == u"older") {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "older");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE console (session, idx, text)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO console VALUES (1, 0, 'kept')")));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=1")));
+            q = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        } else if (damage == u"garbage") {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("this is not a database\n").repeated(500));
@@ -269,13 +289,38 @@ private slots:
         const auto store = JournalStore::open(dir.path(), &result);
         QVERIFY2(store, qPrintable(result.error));
         QVERIFY(result.moved_aside);
-        QVERIFY(result.moved_aside->startsWith(path + QStringLiteral(".corrupt-")));
+        QVERIFY(result.moved_aside->startsWith(path + suffix));
         QCOMPARE(read_file(*result.moved_aside), damaged);
         const auto listed = store->list_sessions();
         QVERIFY(listed && listed->empty());
 
         WriterUnderTest w(dir.path());
         QVERIFY(!w.open_error);
+    }
+
+    // A block that does not decode is an error for the reader, never lines made up or skipped.
+    void a_damaged_block_is_reported_when_read()
+    {
+        QTemporaryDir dir;
+        qint64 id = 0;
+        {
+            WriterUnderTest w(dir.path());
+            w.writer.begin_session(start_now());
+            w.writer.append(numbered_batch(0, 10));
+            w.writer.end_session(true);
+            id = w.session(0);
+            w.writer.shut_down();
+        }
+        const auto store = open_store(dir.path());
+        QSqlQuery q(store->database());
+        // A measurement flag, then a length running past the end.
+        QVERIFY(
+            q.exec(QStringLiteral("UPDATE blocks SET data = x'0109' WHERE session = %1").arg(id)));
+        JournalCursor cursor(*store, id);
+        QVERIFY(!cursor.next());
+        QVERIFY(cursor.error().contains(QStringLiteral("damaged")));
+        QVERIFY(!store->read_console(id, 0, 5));
+        QVERIFY(!store->read_measurements(id, 0, 5));
     }
 
     void a_folder_that_cannot_be_written_gives_a_reason_data()

@@ -61,8 +61,9 @@ private slots:
             WriterUnderTest w(dir.path());
             QVERIFY(!w.open_error);
             w.writer.begin_session(start_on(QStringLiteral("/dev/ttyUSB0")));
-            const JournalBatch batches[] = {awkward_rows(), numbered_batch(0, 3000), awkward_rows(),
-                                            numbered_batch(3000, 1)};
+            // Enough lines for several stored blocks, with the long lines among them.
+            const JournalBatch batches[] = {awkward_rows(), numbered_batch(0, 9000), awkward_rows(),
+                                            numbered_batch(9000, 1)};
             for (const JournalBatch &b : batches) {
                 append_rows(expected, b);
                 w.writer.append(JournalBatch(b));
@@ -95,6 +96,18 @@ private slots:
         QVERIFY(records);
         QCOMPARE(records->size(), std::size_t(1));
         QCOMPARE(records->front(), expected.measurements().back());
+        // Pages that start inside one stored block and end in another, or past the end.
+        for (const qint64 first : {qint64(4000), qint64(4095), qint64(8190), qint64(9000)}) {
+            const auto lines = store->read_console(id, first, 300);
+            QVERIFY2(lines, qPrintable(store->error()));
+            const auto want = std::min<qint64>(300, qint64(expected.console().size()) - first);
+            QCOMPARE(qint64(lines->size()), want);
+            for (qint64 i = 0; i < want; ++i)
+                QCOMPARE(lines->at(std::size_t(i)), expected.console()[std::size_t(first + i)]);
+            const auto values = store->read_measurements(id, first / 2, 300);
+            QVERIFY(values);
+            QCOMPARE(values->front(), expected.measurements()[std::size_t(first / 2)]);
+        }
     }
 
     void session_lifecycle_sets_its_flags()
@@ -104,10 +117,11 @@ private slots:
         {
             WriterUnderTest w(dir.path());
             QVERIFY(!w.open_error);
-            // Connect, lines, Disconnect.
+            // Connect, lines, Disconnect, then a save of the log while disconnected.
             w.writer.begin_session(start_on(QStringLiteral("/dev/ttyS0")));
             w.writer.append(numbered_batch(0, 10));
             w.writer.end_session(true);
+            w.writer.mark_saved(JournalSaved::Log);
             // A reconnect; a save of each kind part-way; Clear Data while connected.
             w.writer.begin_session(start_on(QStringLiteral("/dev/ttyS1"), true));
             w.writer.append(numbered_batch(0, 4));
@@ -137,7 +151,9 @@ private slots:
         const auto b = store->session(cleared);
         const auto c = store->session(unclean);
         QVERIFY(a && b && c);
-        QVERIFY(a->clean_end && !a->cleared && !a->saved() && a->ended_ms > 0);
+        QVERIFY(a->clean_end && !a->cleared && a->ended_ms > 0);
+        QCOMPARE(a->saved_console, 10);
+        QCOMPARE(a->saved_measurements, -1);
         QCOMPARE(a->port, QStringLiteral("/dev/ttyS0"));
         QCOMPARE(a->settings, QStringLiteral("9600 8N1 utf-8"));
         QCOMPARE(a->console_count, 10);
@@ -161,6 +177,20 @@ private slots:
         QCOMPARE(listed->size(), std::size_t(3));
         QCOMPARE(listed->front().id, unclean);
         QCOMPARE(listed->back().id, clean);
+
+        // The next start restores the unclean session: its next session continues it, and a
+        // save before that marks nothing (the counts of this run are not the restored ones').
+        qint64 next = 0;
+        {
+            WriterUnderTest w(dir.path());
+            w.writer.continue_session(unclean);
+            w.writer.mark_saved(JournalSaved::Measurements);
+            w.writer.begin_session(start_on(QStringLiteral("/dev/ttyS1"), true));
+            next = w.session(0);
+            w.writer.shut_down();
+        }
+        QCOMPARE(store->session(next)->previous_session, unclean);
+        QVERIFY(!store->session(unclean)->saved());
     }
 
     void a_line_handed_over_is_committed_within_the_interval()

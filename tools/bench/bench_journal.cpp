@@ -76,11 +76,14 @@ JournalFigures run_journal(qint64 lines)
             writer.append(std::move(batch));
             handoff_ns += handoff.nsecsElapsed();
         }
-        // Waits without polling, so the writer's thread has the machine to itself.
+        // Commits at once when the last batch is written rather than at the next deadline;
+        // waits without polling, so the writer's thread has the machine to itself.
+        const bool flushed = writer.flush(std::chrono::minutes(5));
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        // The commits' reports reach this thread through its event loop.
         if (committed < lines && writer.is_on())
             until_done.exec();
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        f.ok = committed == lines;
+        f.ok = flushed && committed == lines;
         f.lines_per_second = double(lines) / seconds;
         f.rows_per_second = 2.0 * double(lines) / seconds;
         writer.end_session(true);

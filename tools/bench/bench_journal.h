@@ -6,7 +6,7 @@ struct JournalFigures
 {
     qint64 lines = 0;
     // Console entries plus measurements written per second, from the first hand-over until the
-    // last of them was committed.
+    // last of them was committed (the writer told to commit when it has written them).
     double rows_per_second = 0;
     double lines_per_second = 0;
     // The file (after its final checkpoint) per received line (one console entry and one

@@ -1,7 +1,9 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
 //   serial-logger-bench [--quick] [--only pipeline,serial,export,startup,chart,journal] [--lines N]
+//                       [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
-// pipeline's packet count. Run it on the offscreen platform: QT_QPA_PLATFORM=offscreen.
+// pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
+// offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "bench_chart.h"
 #include "bench_export.h"
 #include "bench_journal.h"
@@ -22,6 +24,7 @@ struct Options
     bool quick = false;
     QStringList only;
     qint64 lines = 0;
+    bool journal = true;
     bool wanted(const char *figure) const
     {
         return only.isEmpty() || only.contains(QString::fromLatin1(figure));
@@ -43,6 +46,8 @@ std::optional<Options> parse(int argc, char **argv)
             options.quick = true;
         else if (arg == "--only" && i + 1 < argc)
             options.only = QString::fromLatin1(argv[++i]).split(QLatin1Char(','));
+        else if (arg == "--no-journal")
+            options.journal = false;
         else if (arg == "--lines" && i + 1 < argc)
             options.lines = QByteArray(argv[++i]).toLongLong();
         else
@@ -55,7 +60,7 @@ std::optional<Options> parse(int argc, char **argv)
 int pipeline(TimedApplication &qapp, const Options &options)
 {
     const qint64 lines = options.lines > 0 ? options.lines : options.quick ? 100000 : 1000000;
-    const PipelineFigures f = run_pipeline(qapp, lines);
+    const PipelineFigures f = run_pipeline(qapp, lines, options.journal);
     figure("pipeline.lines", double(f.lines), "lines");
     figure("pipeline.throughput", double(f.handled) / f.seconds, "lines/s");
     figure("pipeline.longest_stall", f.longest_stall_ms, "ms", 1);
@@ -159,7 +164,7 @@ int main(int argc, char **argv)
     if (!options) {
         std::fprintf(stderr,
                      "usage: %s [--quick] [--only pipeline,serial,export,startup,chart,journal] "
-                     "[--lines N]\n",
+                     "[--lines N] [--no-journal]\n",
                      argv[0]);
         return 2;
     }

@@ -41,7 +41,7 @@ void produce(HandoffQueue &queue, qint64 lines, const std::atomic<bool> &abandon
 
 } // namespace
 
-PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines)
+PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal)
 {
     PipelineFigures figures;
     figures.lines = lines;
@@ -56,7 +56,7 @@ PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines)
     qapp.reset_longest();
     std::thread producer(produce, std::ref(AppTestAccess::data_queue(bench.app())), lines,
                          std::cref(abandon));
-    start_pump(bench.app());
+    start_pump(bench.app(), journal);
     const auto all_handled = [&] { return bench->debug_log_cache().size() >= lines; };
     // Generous: a broken pump shows as lines missing, not as a hang.
     run_events_until(all_handled, int(60000 + lines / 10));

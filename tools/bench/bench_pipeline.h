@@ -20,4 +20,4 @@ struct PipelineFigures
 
 // Packets of the synthetic mix put on data_queue by a thread at full speed, handled by the real
 // application object with its real panes until every one is in the Debug Console.
-PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines);
+PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal);

@@ -3,10 +3,13 @@
 #include "app/serial_data_logger_app.h"
 #include "support/app_test_access.h"
 
-// The program's own pump, as Connect starts it: the flag up, then the first tick at once. Each
-// tick re-arms itself while the flag is up; the tick after the clear is the last.
-void start_pump(SerialDataLoggerApp &app)
+// The program's own pump, as Connect starts it: the journal's session, the flag up, then the
+// first tick at once. Each tick re-arms itself while the flag is up; the tick after the clear is
+// the last.
+void start_pump(SerialDataLoggerApp &app, bool journal)
 {
+    if (journal)
+        AppTestAccess::begin_journal_session(app);
     AppTestAccess::set_running(app, true);
     app.process_queue();
 }
@@ -14,4 +17,5 @@ void start_pump(SerialDataLoggerApp &app)
 void stop_pump(SerialDataLoggerApp &app)
 {
     AppTestAccess::set_running(app, false);
+    AppTestAccess::end_journal_session(app);
 }

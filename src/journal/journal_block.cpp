@@ -1,0 +1,185 @@
+#include "journal/journal_block.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace {
+
+enum Flag : quint8 {
+    MEASUREMENT = 0x01,
+    HAS_RAW = 0x02,
+    // Bits 2 to 4: the line's first, second and third text is UTF-16.
+    FIRST_UTF16 = 0x04,
+};
+
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView data) : data_(data) {}
+
+    bool at_end() const { return at_ == data_.size(); }
+    std::optional<quint8> byte()
+    {
+        if (at_ >= data_.size())
+            return std::nullopt;
+        return quint8(data_[at_++]);
+    }
+    std::optional<quint64> number()
+    {
+        quint64 n = 0;
+        for (int shift = 0;; shift += 7) {
+            const std::optional<quint8> b = byte();
+            if (!b || shift > 56)
+                return std::nullopt;
+            n |= quint64(*b & 0x7F) << shift;
+            if (!(*b & 0x80))
+                return n;
+        }
+    }
+    std::optional<QByteArrayView> bytes()
+    {
+        const std::optional<quint64> length = number();
+        if (!length || *length > quint64(data_.size() - at_))
+            return std::nullopt;
+        const quint64 n = *length;
+        const QByteArrayView out = data_.sliced(at_, qsizetype(n));
+        at_ += qsizetype(n);
+        return out;
+    }
+    std::optional<QString> text(bool utf16)
+    {
+        const std::optional<QByteArrayView> b = bytes();
+        if (!b)
+            return std::nullopt;
+        if (!utf16)
+            return QString::fromUtf8(*b);
+        if (b->size() % 2 != 0)
+            return std::nullopt;
+        QString s(b->size() / 2, Qt::Uninitialized);
+        std::memcpy(s.data(), b->data(), std::size_t(b->size()));
+        return s;
+    }
+
+private:
+    QByteArrayView data_;
+    qsizetype at_ = 0;
+};
+
+// Bytes of n as LEB128.
+int length_size(quint64 n)
+{
+    int size = 1;
+    for (; n >= 0x80; n >>= 7)
+        ++size;
+    return size;
+}
+
+} // namespace
+
+void JournalBlockEncoder::put_length(quint64 n)
+{
+    while (n >= 0x80) {
+        data_.append(char(quint8(n) | 0x80));
+        n >>= 7;
+    }
+    data_.append(char(n));
+}
+
+bool JournalBlockEncoder::put_text(const QString &text)
+{
+    if (!text.isValidUtf16()) {
+        put_length(quint64(text.size()) * 2);
+        data_.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        return true;
+    }
+    // Room for the length as the longest UTF-8 could need, then the text; the rare length that
+    // comes out shorter moves the text down.
+    const qsizetype most = 3 * text.size();
+    const int room = length_size(quint64(most));
+    const qsizetype start = data_.size();
+    data_.resize(start + room + most);
+    char *const text_at = data_.data() + start + room;
+    const qsizetype length = utf8_.appendToBuffer(text_at, text) - text_at;
+    const int used = length_size(quint64(length));
+    if (used < room)
+        std::memmove(text_at - (room - used), text_at, std::size_t(length));
+    char *out = data_.data() + start;
+    for (quint64 v = quint64(length); v >= 0x80; v >>= 7)
+        *out++ = char(quint8(v) | 0x80);
+    *out = char(quint8(length >> (7 * (used - 1))));
+    data_.resize(start + used + length);
+    return false;
+}
+
+void JournalBlockEncoder::add(const JournalConsoleEntry &entry)
+{
+    const qsizetype flags_at = data_.size();
+    data_.append(char(0));
+    quint8 flags = entry.raw.isNull() ? 0 : HAS_RAW;
+    if (put_text(entry.text))
+        flags |= FIRST_UTF16;
+    if (!entry.raw.isNull()) {
+        put_length(quint64(entry.raw.size()));
+        data_.append(entry.raw);
+    }
+    data_[flags_at] = char(flags);
+    ++console_;
+}
+
+void JournalBlockEncoder::add(const JournalMeasurement &m)
+{
+    const qsizetype flags_at = data_.size();
+    data_.append(char(0));
+    quint8 flags = MEASUREMENT;
+    const QString *texts[] = {&m.timestamp, &m.value, &m.unit};
+    for (int i = 0; i < 3; ++i) {
+        if (put_text(*texts[i]))
+            flags |= quint8(FIRST_UTF16 << i);
+    }
+    // Times before 1970 are not a clock reading this program makes.
+    put_length(quint64(std::max<qint64>(m.epoch_ms, 0)));
+    data_[flags_at] = char(flags);
+    ++measurements_;
+}
+
+void JournalBlockEncoder::clear()
+{
+    // Keeps the allocation for the next block.
+    data_.resize(0);
+    console_ = measurements_ = 0;
+}
+
+bool decode_journal_block(QByteArrayView data, JournalBatch &batch)
+{
+    Reader in(data);
+    while (!in.at_end()) {
+        const quint8 flags = *in.byte();
+        if (flags & MEASUREMENT) {
+            std::optional<QString> t = in.text(flags & FIRST_UTF16);
+            std::optional<QString> v = t ? in.text(flags & (FIRST_UTF16 << 1)) : std::nullopt;
+            std::optional<QString> u = v ? in.text(flags & (FIRST_UTF16 << 2)) : std::nullopt;
+            const std::optional<quint64> epoch = u ? in.number() : std::nullopt;
+            if (!epoch || *epoch > quint64(std::numeric_limits<qint64>::max()))
+                return false;
+            batch.add_measurement(std::move(*t), std::move(*v), std::move(*u), qint64(*epoch));
+        } else {
+            std::optional<QString> text = in.text(flags & FIRST_UTF16);
+            if (!text)
+                return false;
+            QByteArray raw;
+            if (flags & HAS_RAW) {
+                const std::optional<QByteArrayView> b = in.bytes();
+                if (!b)
+                    return false;
+                // Not null even when empty: an empty packet that could not be decoded is still one.
+                raw = QByteArray(b->data(), b->size());
+                if (raw.isNull())
+                    raw = QByteArray("");
+            }
+            batch.add_console(std::move(*text), std::move(raw));
+        }
+    }
+    return true;
+}
