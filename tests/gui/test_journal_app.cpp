@@ -4,6 +4,7 @@
 #include "export/export_file.h"
 #include "journal/sessions_window.h"
 #include "support/cache_contents.h"
+#include "support/file_size_limit.h"
 #include "support/journal_fixture.h"
 #include "support/pty_rig.h"
 
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
@@ -252,6 +254,45 @@ private slots:
         QCOMPARE(records_in(f->data_cache()), records);
         QCOMPARE(f->chart_model().readings(), qint64(RUN_MEASUREMENTS + 2));
         f.keep_home();
+    }
+
+    // The disk filling up mid-run stops the journal once, with the reason in the Debug Console;
+    // every line still reaches the panes and caches, and what was committed stays on disk.
+    void a_full_disk_mid_run_turns_the_journal_off_and_logging_goes_on()
+    {
+        PtyRig rig;
+        QVERIFY(run_lines(rig, RUN_LINES, RUN_CONSOLE, RUN_MEASUREMENTS));
+        const QString folder = rig.f.settings_dir();
+        const std::unique_ptr<JournalStore> store = open_store(folder);
+        QVERIFY(store);
+        QTRY_VERIFY(store->list_sessions().value_or(std::vector<JournalSessionInfo>{}).size() ==
+                        1 &&
+                    store->list_sessions()->front().console_count == RUN_CONSOLE);
+        QByteArray flood;
+        for (int i = 0; i < 4000; ++i)
+            flood += "+ " + QByteArray::number(i) + ".25 g and a little more text to fill it\r\n";
+        const auto said = [&] {
+            int n = 0;
+            for (const QString &line : entries_in(rig.app().debug_log_cache()))
+                n += line.contains(QStringLiteral("Session journal off: ")) ? 1 : 0;
+            return n;
+        };
+        {
+            const qint64 used = QFileInfo(folder + QStringLiteral("/journal.sqlite3-wal")).size();
+            FileSizeLimit limit(rlim_t(used + 16 * 1024));
+            QVERIFY(rig.pty.send(flood));
+            QTRY_VERIFY_WITH_TIMEOUT(said() == 1, 10000);
+        }
+        QVERIFY(rig.pty.send("+ 1 g\r\n"));
+        QTRY_COMPARE(rig.app().data_cache().size(), std::size_t(RUN_MEASUREMENTS + 4001));
+        QCOMPARE(said(), 1);
+        QCOMPARE(rig.app().debug_log_cache().size(), RUN_CONSOLE + 4001 + 1);
+        QVERIFY(rig.app().ui().data_display->toPlainText().contains(QStringLiteral("3999.25 g")));
+        const auto kept = store->list_sessions();
+        QVERIFY(kept && kept->size() == 1);
+        QVERIFY(kept->front().console_count >= RUN_CONSOLE);
+        QVERIFY(kept->front().console_count < RUN_CONSOLE + 4001);
+        rig.app().disconnect_serial();
     }
 
     // A journal that cannot be opened is said once; logging in memory goes on as before.
