@@ -193,6 +193,30 @@ std::vector<Row> rows_from(const std::vector<Row> &all, qint64 start, qint64 fir
 
 } // namespace
 
+std::optional<JournalStore::KindCounts> JournalStore::counts_before(qint64 session,
+                                                                    qint64 seq) const
+{
+    QSqlQuery q(database());
+    if (!run(q,
+             QStringLiteral("SELECT seq, console_idx, measurement_idx, data FROM blocks WHERE "
+                            "session = ? AND seq < ? ORDER BY seq DESC LIMIT 1"),
+             {session, seq}, error_))
+        return std::nullopt;
+    if (!q.next())
+        return stopped_on_error(q, error_) ? std::nullopt : std::optional(KindCounts{});
+    KindCounts counts{q.value(1).toLongLong(), q.value(2).toLongLong()};
+    JournalBatch block;
+    if (!decode_journal_block(q.value(3).toByteArray(), block)) {
+        error_ = QStringLiteral("a block of session %1 is damaged").arg(session);
+        return std::nullopt;
+    }
+    const qint64 before = std::min<qint64>(seq - q.value(0).toLongLong(), qint64(block.size()));
+    for (qint64 i = 0; i < before; ++i)
+        ++(block.order()[std::size_t(i)] == JournalBatch::Kind::Console ? counts.console
+                                                                        : counts.measurements);
+    return counts;
+}
+
 std::optional<std::vector<JournalConsoleEntry>>
 JournalStore::read_console(qint64 session, qint64 first, qint64 count) const
 {
@@ -327,6 +351,11 @@ std::optional<JournalBatch> JournalCursor::next(std::size_t max_rows)
         }
         // Hands on the decoded rows, keeping each kind's order and the order between them.
         const JournalBatch::Kind kind = pending_.order()[at_++];
+        if (skip_ > 0) {
+            --skip_;
+            ++(kind == JournalBatch::Kind::Console ? console_at_ : measurement_at_);
+            continue;
+        }
         // Copies share the texts' data: no characters are copied.
         if (kind == JournalBatch::Kind::Console) {
             const JournalConsoleEntry &e = pending_.console()[console_at_++];
@@ -340,9 +369,29 @@ std::optional<JournalBatch> JournalCursor::next(std::size_t max_rows)
 }
 
 // A few blocks at a time: each holds up to thousands of lines.
+bool JournalCursor::seek()
+{
+    sought_ = true;
+    if (first_seq_ <= 0)
+        return true;
+    QSqlQuery q(store_.database());
+    if (!run(q,
+             QStringLiteral("SELECT seq FROM blocks WHERE session = ? AND seq <= ? ORDER BY seq "
+                            "DESC LIMIT 1"),
+             {session_, first_seq_}, error_))
+        return false;
+    if (q.next()) {
+        next_seq_ = q.value(0).toLongLong();
+        skip_ = first_seq_ - next_seq_;
+    }
+    return !stopped_on_error(q, error_);
+}
+
 bool JournalCursor::refill()
 {
     constexpr int BLOCKS_PER_READ = 4;
+    if (!sought_ && !seek())
+        return false;
     pending_.clear();
     at_ = console_at_ = measurement_at_ = 0;
     QSqlQuery q(store_.database());

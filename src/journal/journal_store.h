@@ -16,7 +16,10 @@ class JournalStore;
 class JournalCursor
 {
 public:
-    JournalCursor(const JournalStore &store, qint64 session) : store_(store), session_(session) {}
+    // From the row at `first_seq` (a place in the session's arrival order, from 0) on.
+    JournalCursor(const JournalStore &store, qint64 session, qint64 first_seq = 0)
+        : store_(store), session_(session), first_seq_(first_seq)
+    {}
 
     // Up to `max_rows` further rows; an empty batch at the end. None on a read error (see
     // error()); the rows handed out before it stand.
@@ -25,9 +28,14 @@ public:
 
 private:
     bool refill();
+    // Finds the block that holds first_seq_; the rows before it in that block are skipped.
+    bool seek();
 
     const JournalStore &store_;
     qint64 session_;
+    qint64 first_seq_;
+    bool sought_ = false;
+    qint64 skip_ = 0;
     // Decoded rows not yet handed out, and how far each kind has been handed out.
     JournalBatch pending_;
     std::size_t at_ = 0;
@@ -72,6 +80,15 @@ public:
     // The session and the ones it continues (reconnects without Clear Data in between),
     // oldest first: together they hold what the caches held.
     std::optional<std::vector<JournalSessionInfo>> chain_ending_at(qint64 session) const;
+
+    // How many console entries and measurements come before the row at `seq` in the session's
+    // arrival order: where each kind's index stands there.
+    struct KindCounts
+    {
+        qint64 console = 0;
+        qint64 measurements = 0;
+    };
+    std::optional<KindCounts> counts_before(qint64 session, qint64 seq) const;
 
     // Rows by index within their kind, for paging one pane at a time.
     std::optional<std::vector<JournalConsoleEntry>> read_console(qint64 session, qint64 first,

@@ -96,6 +96,27 @@ private slots:
         QVERIFY(records);
         QCOMPARE(records->size(), std::size_t(1));
         QCOMPARE(records->front(), expected.measurements().back());
+        // Reading on from a place in the arrival order, and how many of each kind come before it.
+        for (const qint64 from :
+             {qint64(0), qint64(1), qint64(6100), qint64(6200), qint64(13520)}) {
+            JournalCursor cursor(*store, id, from);
+            const std::optional<JournalBatch> rest = cursor.next(100000);
+            QVERIFY2(rest, qPrintable(cursor.error()));
+            QCOMPARE(qint64(rest->size()), std::max<qint64>(qint64(expected.size()) - from, 0));
+            QVERIFY(std::equal(rest->order().begin(), rest->order().end(),
+                               expected.order().begin() + std::min<qint64>(from, expected.size())));
+            const auto counts = store->counts_before(id, from);
+            QVERIFY(counts);
+            const auto console_before =
+                std::count(expected.order().begin(),
+                           expected.order().begin() + std::min<qint64>(from, expected.size()),
+                           JournalBatch::Kind::Console);
+            QCOMPARE(counts->console, qint64(console_before));
+            QCOMPARE(counts->measurements,
+                     std::min<qint64>(from, expected.size()) - console_before);
+            if (!rest->empty() && rest->order().front() == JournalBatch::Kind::Console)
+                QCOMPARE(rest->console().front(), expected.console()[std::size_t(console_before)]);
+        }
         // Pages that start inside one stored block and end in another, or past the end.
         for (const qint64 first : {qint64(4000), qint64(4095), qint64(8190), qint64(9000)}) {
             const auto lines = store->read_console(id, first, 300);
