@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -59,6 +60,44 @@ private slots:
             {a.acquisition().serial_connection()->id(), QByteArray("late")});
         QTest::qWait(300);
         QCOMPARE(AppTestAccess::data_queue(a).size(), size_t(1));
+    }
+
+    // Connected and idle, the pump does not tick; the first line after the silence wakes it,
+    // and lines keep coming through as before.
+    void idle_pump_waits_for_the_next_line()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        QSignalSpy ticks(&a.acquisition(), &Acquisition::tick_due);
+        for (const QByteArray line : {"first", "second"}) {
+            ticks.clear();
+            QTest::qWait(600);
+            QVERIFY2(ticks.size() <= 1, qPrintable(QString::number(ticks.size())));
+            const auto handled = a.debug_log_cache().size();
+            QVERIFY(rig.pty.send(line + "\r\n"));
+            QTRY_VERIFY(a.debug_log_cache().size() == handled + 1);
+        }
+        QCOMPARE(entries_in(a.debug_log_cache()),
+                 (QStringList{"[10:30:00.123] RAW → first\n", "[10:30:00.123] RAW → second\n"}));
+        QVERIFY(a.is_running());
+    }
+
+    // A Disconnect while the pump waits for lines ends it all the same: what is queued later
+    // stays queued.
+    void disconnect_while_idle_stops_the_pump()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        QTest::qWait(300);
+        a.disconnect_serial();
+        QTest::qWait(250);
+        AppTestAccess::data_queue(a).put(
+            {a.acquisition().serial_connection()->id(), QByteArray("late")});
+        QTest::qWait(300);
+        QCOMPARE(AppTestAccess::data_queue(a).size(), size_t(1));
+        QVERIFY(a.debug_log_cache().isEmpty());
     }
 
     // The lines the pump hands on after Disconnect do not turn the status line back to
