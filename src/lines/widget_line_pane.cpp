@@ -24,6 +24,9 @@ constexpr int DRAG_SCROLL_MS = 50;
 constexpr qsizetype CHECKPOINT_EVERY = 64;
 // Laid-out lines kept for repainting and scrolling; a screenful is a few dozen.
 constexpr qsizetype LAYOUT_CACHE_LIMIT = 512;
+// And their characters: a laid-out line holds tens of bytes per character, and a line from a
+// noisy port has hundreds of thousands.
+constexpr qsizetype LAYOUT_CACHE_CHARACTERS = 1024 * 1024;
 // Characters laid out at once; a few dozen rows of a wide pane.
 constexpr qsizetype LAYOUT_PIECE = 4096;
 
@@ -377,10 +380,12 @@ const LinePane::LineLayout &LinePane::layoutOf(qsizetype index) const
 {
     if (const auto found = layouts_.constFind(index); found != layouts_.cend())
         return **found;
-    if (layouts_.size() >= LAYOUT_CACHE_LIMIT)
-        layouts_.clear();
-    auto laid = std::make_shared<LineLayout>();
     const QString text = line(index);
+    if (layouts_.size() >= LAYOUT_CACHE_LIMIT ||
+        laid_out_characters_ + text.size() > LAYOUT_CACHE_CHARACTERS)
+        invalidateLayouts();
+    laid_out_characters_ += text.size();
+    auto laid = std::make_shared<LineLayout>();
     qsizetype offset = 0;
     for (;;) {
         qsizetype length = text.size() - offset;
@@ -423,9 +428,10 @@ int LinePane::rowsOf(qsizetype index) const
     return std::max(1, layoutOf(index).rows);
 }
 
-void LinePane::invalidateLayouts()
+void LinePane::invalidateLayouts() const
 {
     layouts_.clear();
+    laid_out_characters_ = 0;
 }
 
 void LinePane::scheduleUpdate()

@@ -120,7 +120,7 @@ private:
     int rowHeight() const;
     int visibleRows() const;
     int textWidth() const;
-    void invalidateLayouts();
+    void invalidateLayouts() const;
     // Brings the scroll range up to date with the content and the pane's size.
     void updateRange();
     void scheduleUpdate();
@@ -139,7 +139,8 @@ private:
 
     bool word_wrap_ = false;
     mutable QHash<qsizetype, std::shared_ptr<LineLayout>> layouts_;
-    qsizetype top_line_ = 0; // first line on screen
+    mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
+    qsizetype top_line_ = 0;                    // first line on screen
     int top_row_ = 0;        // rows of it scrolled off the top (long wrapped lines)
     qsizetype end_line_ = 0; // the top when scrolled to the end
     int end_row_ = 0;
