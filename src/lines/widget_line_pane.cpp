@@ -24,6 +24,11 @@ constexpr int DRAG_SCROLL_MS = 50;
 constexpr qsizetype CHECKPOINT_EVERY = 64;
 // Laid-out lines kept for repainting and scrolling; a screenful is a few dozen.
 constexpr qsizetype LAYOUT_CACHE_LIMIT = 512;
+// And their characters: a laid-out line holds tens of bytes per character, and a line from a
+// noisy port has hundreds of thousands.
+constexpr qsizetype LAYOUT_CACHE_CHARACTERS = 1024 * 1024;
+// Characters laid out at once; a few dozen rows of a wide pane.
+constexpr qsizetype LAYOUT_PIECE = 4096;
 
 class LinePaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
@@ -335,13 +340,23 @@ int LinePane::textWidth() const
     return std::max(fontMetrics().averageCharWidth() * 4, viewport()->width() - 2 * MARGIN);
 }
 
-const QTextLayout &LinePane::layoutOf(qsizetype index) const
+const LinePane::LineLayout::Piece &LinePane::LineLayout::pieceOfRow(int row) const
 {
-    if (const auto found = layouts_.constFind(index); found != layouts_.cend())
-        return **found;
-    if (layouts_.size() >= LAYOUT_CACHE_LIMIT)
-        layouts_.clear();
-    auto layout = std::make_shared<QTextLayout>(line(index), font());
+    auto after = std::upper_bound(pieces.begin(), pieces.end(), row,
+                                  [](int r, const Piece &piece) { return r < piece.first_row; });
+    return after == pieces.begin() ? pieces.front() : *std::prev(after);
+}
+
+const LinePane::LineLayout::Piece &LinePane::LineLayout::pieceOfColumn(qsizetype column) const
+{
+    auto after = std::upper_bound(pieces.begin(), pieces.end(), column,
+                                  [](qsizetype c, const Piece &piece) { return c < piece.offset; });
+    return after == pieces.begin() ? pieces.front() : *std::prev(after);
+}
+
+std::unique_ptr<QTextLayout> LinePane::laidOut(const QString &text) const
+{
+    auto layout = std::make_unique<QTextLayout>(text, font());
     QTextOption option;
     option.setWrapMode(word_wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                   : QTextOption::NoWrap);
@@ -358,19 +373,65 @@ const QTextLayout &LinePane::layoutOf(qsizetype index) const
         text_line.setPosition(QPointF(0, row * height));
     }
     layout->endLayout();
-    return **layouts_.insert(index, std::move(layout));
+    return layout;
+}
+
+const LinePane::LineLayout &LinePane::layoutOf(qsizetype index) const
+{
+    if (const auto found = layouts_.constFind(index); found != layouts_.cend())
+        return **found;
+    const QString text = line(index);
+    if (layouts_.size() >= LAYOUT_CACHE_LIMIT ||
+        laid_out_characters_ + text.size() > LAYOUT_CACHE_CHARACTERS)
+        invalidateLayouts();
+    laid_out_characters_ += text.size();
+    auto laid = std::make_shared<LineLayout>();
+    qsizetype offset = 0;
+    for (;;) {
+        qsizetype length = text.size() - offset;
+        const bool last = length <= LAYOUT_PIECE;
+        if (!last) {
+            length = LAYOUT_PIECE;
+            if (text.at(offset + length - 1).isHighSurrogate())
+                --length;
+        }
+        LineLayout::Piece piece;
+        piece.layout = laidOut(last && offset == 0 ? text : text.sliced(offset, length));
+        piece.offset = offset;
+        piece.first_row = laid->rows;
+        piece.rows = std::max(1, piece.layout->lineCount());
+        qsizetype next = offset + length;
+        if (!last && !word_wrap_ && piece.layout->lineAt(0).naturalTextWidth() <= textWidth()) {
+            // Characters without width: the rare line that needs laying out whole.
+            piece.layout = laidOut(text);
+            next = text.size();
+        } else if (!last && !word_wrap_) {
+            next = text.size(); // what lies beyond the pane's right edge is never shown
+        } else if (!last && piece.rows > 1) {
+            // The last row may end early only because the piece does: it starts the next piece.
+            --piece.rows;
+            next = offset + piece.layout->lineAt(piece.rows).textStart();
+        }
+        laid->rows += piece.rows;
+        laid->pieces.push_back(std::move(piece));
+        if (last || next >= text.size())
+            break;
+        offset = next;
+    }
+    return **layouts_.insert(index, std::move(laid));
 }
 
 int LinePane::rowsOf(qsizetype index) const
 {
     if (!word_wrap_)
         return 1;
-    return std::max(1, layoutOf(index).lineCount());
+    return std::max(1, layoutOf(index).rows);
 }
 
-void LinePane::invalidateLayouts()
+void LinePane::invalidateLayouts() const
 {
     layouts_.clear();
+    laid_out_characters_ = 0;
 }
 
 void LinePane::scheduleUpdate()
@@ -503,14 +564,14 @@ LinePane::Position LinePane::hitTest(QPoint point) const
     for (qsizetype l = top_line_;; ++l) {
         const int rows = rowsOf(l);
         if (point.y() < y + rows * height || l == lineCount() - 1) {
-            const QTextLayout &layout = layoutOf(l);
             const int row = std::clamp((point.y() - y) / height, 0, rows - 1);
-            const QTextLine text_line = layout.lineAt(row);
+            const LineLayout::Piece &piece = layoutOf(l).pieceOfRow(row);
+            const QTextLine text_line = piece.layout->lineAt(row - piece.first_row);
             if (!text_line.isValid())
                 return {l, 0};
             if (point.y() >= y + rows * height)
                 return {l, lineLength(l)}; // below the last line
-            return {l, text_line.xToCursor(point.x() - MARGIN)};
+            return {l, piece.offset + text_line.xToCursor(point.x() - MARGIN)};
         }
         y += rows * height;
     }
@@ -522,13 +583,15 @@ QRect LinePane::characterRect(Position position) const
     int y = MARGIN - top_row_ * height;
     for (qsizetype l = top_line_; l < lineCount() && y < viewport()->height(); ++l) {
         if (l == position.line) {
-            const QTextLayout &layout = layoutOf(l);
-            const QTextLine text_line = layout.lineForTextPosition(int(position.column));
+            const LineLayout::Piece &piece = layoutOf(l).pieceOfColumn(position.column);
+            const int column = int(position.column - piece.offset);
+            const QTextLine text_line = piece.layout->lineForTextPosition(column);
             if (!text_line.isValid())
                 return {};
-            const int left = int(text_line.cursorToX(int(position.column)));
-            const int right = int(text_line.cursorToX(int(position.column) + 1));
-            return {MARGIN + left, y + int(text_line.y()), std::max(1, right - left), height};
+            const int left = int(text_line.cursorToX(column));
+            const int right = int(text_line.cursorToX(column + 1));
+            const int top = y + piece.first_row * height + int(text_line.y());
+            return {MARGIN + left, top, std::max(1, right - left), height};
         }
         y += rowsOf(l) * height;
     }
@@ -549,22 +612,35 @@ void LinePane::paintEvent(QPaintEvent *event)
     const int bottom = viewport()->height();
     int y = MARGIN - top_row_ * height;
     for (qsizetype l = top_line_; l < lineCount() && y < bottom; ++l) {
-        const QTextLayout &layout = layoutOf(l);
-        QList<QTextLayout::FormatRange> ranges;
-        if (hasSelection() && l >= from.line && l <= to.line) {
-            const int begin = l == from.line ? int(from.column) : 0;
-            const int end = l == to.line ? int(to.column) : int(layout.text().size());
-            if (end > begin)
-                ranges.append({begin, end - begin, selected});
-            // The line break is part of the selection: show it as one blank's width.
-            if (l < to.line && layout.lineCount() > 0) {
-                const QTextLine last = layout.lineAt(layout.lineCount() - 1);
-                painter.fillRect(QRectF(MARGIN + last.naturalTextWidth(), y + last.y(),
+        const LineLayout &laid = layoutOf(l);
+        const bool selected_line = hasSelection() && l >= from.line && l <= to.line;
+        const qsizetype begin = selected_line && l == from.line ? from.column : 0;
+        const qsizetype end = !selected_line ? 0 : l == to.line ? to.column : lineLength(l);
+        for (const LineLayout::Piece &piece : laid.pieces) {
+            const int top = y + piece.first_row * height;
+            if (top >= bottom || top + piece.rows * height <= 0)
+                continue;
+            QList<QTextLayout::FormatRange> ranges;
+            const qsizetype piece_end = piece.offset + piece.layout->text().size();
+            if (std::min(end, piece_end) > std::max(begin, piece.offset)) {
+                const qsizetype from_here = std::max(begin, piece.offset) - piece.offset;
+                const qsizetype to_here = std::min(end, piece_end) - piece.offset;
+                ranges.append({int(from_here), int(to_here - from_here), selected});
+            }
+            // Only the piece's own rows: its last one may be the next piece's first.
+            const QRectF rows(0, top, viewport()->width(), piece.rows * height - 1);
+            piece.layout->draw(&painter, QPointF(MARGIN, top), ranges, rows);
+        }
+        // The line break is part of the selection: show it as one blank's width.
+        if (selected_line && l < to.line) {
+            const LineLayout::Piece &piece = laid.pieces.back();
+            const QTextLine last = piece.layout->lineAt(piece.rows - 1);
+            if (last.isValid())
+                painter.fillRect(QRectF(MARGIN + last.naturalTextWidth(),
+                                        y + piece.first_row * height + last.y(),
                                         fontMetrics().horizontalAdvance(QLatin1Char(' ')), height),
                                  palette().brush(QPalette::Highlight));
-            }
         }
-        layout.draw(&painter, QPointF(MARGIN, y), ranges);
         y += rowsOf(l) * height;
     }
 }

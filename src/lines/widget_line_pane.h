@@ -93,13 +93,34 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // A line laid out in pieces of bounded length, each piece's rows but its last (the next
+    // piece starts there) following one another. The library's wrapping slows down with the
+    // square of a text's length when the text offers no break; in pieces a long line costs in
+    // proportion to its length, and a line that is not wrapped only as much as the pane shows.
+    struct LineLayout
+    {
+        struct Piece
+        {
+            std::unique_ptr<QTextLayout> layout;
+            qsizetype offset = 0; // of the piece's text in the line
+            int first_row = 0;
+            int rows = 0; // of the piece's rows, the ones that belong to the line
+        };
+        std::vector<Piece> pieces;
+        int rows = 0;
+
+        const Piece &pieceOfRow(int row) const;
+        const Piece &pieceOfColumn(qsizetype column) const;
+    };
+
     qsizetype lineLength(qsizetype index) const;
-    const QTextLayout &layoutOf(qsizetype index) const;
+    const LineLayout &layoutOf(qsizetype index) const;
+    std::unique_ptr<QTextLayout> laidOut(const QString &text) const;
     int rowsOf(qsizetype index) const;
     int rowHeight() const;
     int visibleRows() const;
     int textWidth() const;
-    void invalidateLayouts();
+    void invalidateLayouts() const;
     // Brings the scroll range up to date with the content and the pane's size.
     void updateRange();
     void scheduleUpdate();
@@ -117,8 +138,9 @@ private:
     std::vector<qsizetype> checkpoints_{0};
 
     bool word_wrap_ = false;
-    mutable QHash<qsizetype, std::shared_ptr<QTextLayout>> layouts_;
-    qsizetype top_line_ = 0; // first line on screen
+    mutable QHash<qsizetype, std::shared_ptr<LineLayout>> layouts_;
+    mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
+    qsizetype top_line_ = 0;                    // first line on screen
     int top_row_ = 0;        // rows of it scrolled off the top (long wrapped lines)
     qsizetype end_line_ = 0; // the top when scrolled to the end
     int end_row_ = 0;

@@ -1,12 +1,13 @@
 #include "serial/acquisition.h"
 
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
 
 namespace {
 
-// The reader looks at its flag every few tens of milliseconds, so this rarely runs out.
+// The stop wakes a reader blocked on its port at once, so this rarely runs out.
 constexpr std::chrono::milliseconds DISCONNECT_WAIT{200};
 
 } // namespace
@@ -18,6 +19,12 @@ Acquisition::Acquisition(QObject *parent) : QObject(parent)
     attempt_timer_ = new QTimer(this);
     attempt_timer_->setInterval(ATTEMPT_CHECK_MS);
     connect(attempt_timer_, &QTimer::timeout, this, &Acquisition::check_attempt);
+    if (arrivals_.fd() >= 0) {
+        data_queue.set_arrival_signal(&arrivals_);
+        arrival_notifier_ = new QSocketNotifier(arrivals_.fd(), QSocketNotifier::Read, this);
+        arrival_notifier_->setEnabled(false);
+        connect(arrival_notifier_, &QSocketNotifier::activated, this, &Acquisition::resume_ticks);
+    }
 }
 
 Acquisition::~Acquisition()
@@ -43,7 +50,7 @@ void Acquisition::adopt(const ConnectionStart &started)
     if (serial_connection_)
         serial_connection_->close();
     serial_connection_ = started.connection;
-    is_running_ = true;
+    set_running(true);
     worker_thread_ = started.worker;
     settings_ = started.settings;
     adapter_ = started.adapter;
@@ -58,7 +65,7 @@ void Acquisition::start_reading()
 
 void Acquisition::stop()
 {
-    is_running_ = false;
+    set_running(false);
     waiting_ = false;
     retry_timer_->stop();
     abandon_attempt();
@@ -131,13 +138,54 @@ std::uint64_t Acquisition::current_connection_id() const
     return serial_connection_ ? serial_connection_->id() : 0;
 }
 
+void Acquisition::set_running(bool running)
+{
+    is_running_ = running;
+    // The held-back tick still comes, once, as the last of the chain.
+    if (!running && ticks_parked_)
+        resume_ticks();
+}
+
 void Acquisition::arm_tick(int delay_ms)
 {
     if (tick_armed_)
         return;
     tick_armed_ = true;
+    if (delay_ms == PUMP_PERIOD_MS && park_ticks())
+        return;
+    start_tick_timer(delay_ms);
+}
+
+void Acquisition::start_tick_timer(int delay_ms)
+{
     QTimer::singleShot(delay_ms, this, [this] {
         tick_armed_ = false;
         emit tick_due();
     });
+}
+
+bool Acquisition::park_ticks()
+{
+    if (!arrival_notifier_ || !is_running_)
+        return false;
+    // Lowered before the look at the queue: an item put after the look raises it again.
+    arrivals_.clear();
+    if (!data_queue.empty())
+        return false;
+    ticks_parked_ = true;
+    parked_since_.start();
+    arrival_notifier_->setEnabled(true);
+    return true;
+}
+
+void Acquisition::resume_ticks()
+{
+    arrival_notifier_->setEnabled(false);
+    arrivals_.clear();
+    if (!ticks_parked_)
+        return;
+    ticks_parked_ = false;
+    // The next tick of the chain as if it had run every PUMP_PERIOD_MS meanwhile.
+    const qint64 idle_ms = parked_since_.elapsed();
+    start_tick_timer(int(PUMP_PERIOD_MS - idle_ms % PUMP_PERIOD_MS));
 }

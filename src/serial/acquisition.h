@@ -3,6 +3,7 @@
 #include "serial/handoff_queue.h"
 #include "serial/port_settings.h"
 #include "serial/reader_worker.h"
+#include "serial/wake_signal.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <optional>
 
 class PortProvider;
+class QSocketNotifier;
 class QTimer;
 
 // The port of the running connection, its reader thread, the queue between them and the timing
@@ -66,7 +68,10 @@ public:
     bool queue_empty() const { return data_queue.empty(); }
 
     // Arms the next pump tick unless one is armed already: one chain of ticks at a time, so a
-    // tick armed before a Disconnect carries on for a Connect that follows it.
+    // tick armed before a Disconnect carries on for a Connect that follows it. While acquisition
+    // runs and nothing is queued, a tick PUMP_PERIOD_MS ahead is held back until an item
+    // arrives, and then comes when it would have come had the pump ticked all along: an idle
+    // connection costs no wake-ups.
     void arm_tick(int delay_ms);
 
     const std::shared_ptr<SerialConnection> &serial_connection() const
@@ -84,6 +89,10 @@ signals:
 private:
     friend struct AppTestAccess;
 
+    void set_running(bool running);
+    void start_tick_timer(int delay_ms);
+    bool park_ticks();
+    void resume_ticks();
     void try_reopen();
     void check_attempt();
     void abandon_attempt();
@@ -95,6 +104,10 @@ private:
     std::shared_ptr<ReaderWorker> worker_thread_;
     std::uint64_t connection_counter_ = 0;
     bool tick_armed_ = false;
+    // The armed tick is held back until the queue has an item; since when.
+    bool ticks_parked_ = false;
+    QElapsedTimer parked_since_;
+    QSocketNotifier *arrival_notifier_ = nullptr;
     PortSettings settings_; // of the adopted connection
     PortIdentity adapter_;
     QList<PortIdentity> scanned_adapters_;
@@ -112,6 +125,9 @@ private:
     QElapsedTimer attempt_age_;
     // The latest attempt's reader, kept after it was abandoned so the shutdown waits for it.
     std::shared_ptr<ReaderWorker> attempt_worker_;
+    // Raised by the queue when an item arrives in it empty. Declared before the queue, which
+    // raises it.
+    WakeSignal arrivals_;
     // The only channel from the readers to the GUI thread.
     HandoffQueue data_queue;
     // Declared after the queue, so the latest reader is stopped before the queue goes away.

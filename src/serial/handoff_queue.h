@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/wake_signal.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -22,16 +24,24 @@ struct QueueItem
 class HandoffQueue
 {
 public:
+    // Raised by every put that finds the queue empty, so the taker can sleep while nothing is
+    // queued. Set before any other thread uses the queue.
+    void set_arrival_signal(const WakeSignal *signal) { arrivals_ = signal; }
+
     void put(QueueItem item)
     {
         std::lock_guard lock(mutex_);
+        announce_first();
         items_.push_back(std::move(item));
     }
 
     // Puts a batch under one lock, so the batch stays in order and together.
     void put_all(std::vector<QueueItem> items)
     {
+        if (items.empty())
+            return;
         std::lock_guard lock(mutex_);
+        announce_first();
         for (QueueItem &item : items)
             items_.push_back(std::move(item));
     }
@@ -67,6 +77,13 @@ public:
     }
 
 private:
+    void announce_first() const
+    {
+        if (arrivals_ && items_.empty())
+            arrivals_->raise();
+    }
+
+    const WakeSignal *arrivals_ = nullptr;
     mutable std::mutex mutex_;
     std::deque<QueueItem> items_;
 };

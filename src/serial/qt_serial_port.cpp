@@ -1,6 +1,7 @@
 #include "serial/serial_port.h"
 
 #include "serial/line_speed.h"
+#include "serial/wake_signal.h"
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -8,10 +9,16 @@
 #include <cstdlib>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
 #include <termios.h>
 #endif
 
 namespace {
+
+// Where the reader cannot sleep until the port or the stop signal wakes it, it looks at its stop
+// flag this often.
+constexpr int READ_SLICE_MS = 25;
 
 QSerialPort::Parity qt_parity(Parity parity)
 {
@@ -77,17 +84,24 @@ public:
 
     bool is_open() const override { return port_->isOpen(); }
 
-    ReadResult read(int wait_ms) override
+    ReadResult read(const WakeSignal &stop) override
     {
         ReadResult result;
         if (!port_->isOpen())
             return result;
-        if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(wait_ms)) {
-            const QSerialPort::SerialPortError error = port_->error();
-            if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
-                result.port_error = port_->errorString();
-            port_->clearError();
-            return result;
+        if (port_->bytesAvailable() == 0) {
+            const Wait waited = wait_for_port(stop);
+            if (waited == Wait::Stopped)
+                return result;
+            if (!port_->waitForReadyRead(waited == Wait::CannotWait ? READ_SLICE_MS : 0)) {
+                const QSerialPort::SerialPortError error = port_->error();
+                if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
+                    result.port_error = port_->errorString();
+                else if (waited == Wait::PortHungUp)
+                    result.port_error = QStringLiteral("the device hung up");
+                port_->clearError();
+                return result;
+            }
         }
         result.data = port_->readAll();
         return result;
@@ -96,6 +110,32 @@ public:
     void close() override { port_->close(); }
 
 private:
+    enum class Wait { PortReady, PortHungUp, Stopped, CannotWait };
+
+    // Sleeps in the kernel until the port has bytes or trouble to report, or the stop is raised;
+    // no wake-ups while the line is idle.
+    Wait wait_for_port(const WakeSignal &stop) const
+    {
+#ifdef Q_OS_UNIX
+        if (stop.fd() < 0)
+            return Wait::CannotWait;
+        pollfd fds[2] = {{static_cast<int>(port_->handle()), POLLIN, 0}, { stop.fd(), POLLIN, 0 }};
+        int ready = 0;
+        do {
+            ready = ::poll(fds, 2, -1);
+        } while (ready < 0 && errno == EINTR);
+        // A failed poll is left to the read, which reports what is wrong with the port.
+        if (ready < 0 || (fds[0].revents & POLLIN))
+            return Wait::PortReady;
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return Wait::PortHungUp;
+        return Wait::Stopped;
+#else
+        Q_UNUSED(stop);
+        return Wait::CannotWait;
+#endif
+    }
+
     std::unique_ptr<QSerialPort> port_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "serial/line_framer.h"
 #include "serial/returned_port.h"
+#include "serial/wake_signal.h"
 
 #include <QThread>
 
@@ -31,6 +32,9 @@ struct ConnectionLink
     bool stopped = false;
     bool port_open = false;
     bool ended = false;
+    // Wakes the reader blocked on its port; set only while it reads, so that a connection
+    // kept after its reader has ended holds no descriptor.
+    const WakeSignal *stop_signal = nullptr;
 
     void stop()
     {
@@ -38,8 +42,18 @@ struct ConnectionLink
             std::lock_guard lock(mutex);
             stopped = true;
             queue = nullptr;
+            if (stop_signal)
+                stop_signal->raise();
         }
         changed.notify_all();
+    }
+
+    void watch_stop(const WakeSignal *signal)
+    {
+        std::lock_guard lock(mutex);
+        stop_signal = signal;
+        if (stop_signal && stopped)
+            stop_signal->raise();
     }
 
     bool stop_requested() const
@@ -169,12 +183,33 @@ std::vector<QueueItem> tagged(std::uint64_t id, QList<QByteArray> packets)
 
 } // namespace
 
+namespace {
+
+// Lends the reader's stop signal to the link for as long as the reader reads.
+struct StopSignalLoan
+{
+    StopSignalLoan(ConnectionLink &link, const WakeSignal &signal) : link_(link)
+    {
+        link_.watch_stop(&signal);
+    }
+    ~StopSignalLoan() { link_.watch_stop(nullptr); }
+    StopSignalLoan(const StopSignalLoan &) = delete;
+    StopSignalLoan &operator=(const StopSignalLoan &) = delete;
+
+private:
+    ConnectionLink &link_;
+};
+
+} // namespace
+
 void serial_worker(const std::shared_ptr<ConnectionLink> &link, std::unique_ptr<SerialPort> port)
 {
     LineFramer framer;
+    const WakeSignal stop_signal;
+    const StopSignalLoan loan(*link, stop_signal);
     try {
         while (!link->stop_requested()) {
-            ReadResult read = port->read(READ_SLICE_MS);
+            ReadResult read = port->read(stop_signal);
             std::vector<QueueItem> items = tagged(link->id, framer.feed(read.data));
             if (read.port_error)
                 items.push_back({link->id, std::nullopt});
@@ -199,6 +234,8 @@ void launch_reader(const std::shared_ptr<ConnectionLink> &link, PortOpener open)
 {
     QThread *thread =
         QThread::create([link, open = std::move(open)] { reader_thread_body(link, open); });
+    // Named so that it can be told apart in the system's thread lists.
+    thread->setObjectName(QStringLiteral("serial reader"));
     // The thread object is freed once the thread has ended; nothing ever waits on it.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();

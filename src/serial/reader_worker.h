@@ -78,8 +78,6 @@ ConnectionStart start_reopen(std::shared_ptr<PortProvider> provider, const PortS
 // any other failure) it queues the lost-connection marker after the packets and ends.
 void serial_worker(const std::shared_ptr<ConnectionLink> &link, std::unique_ptr<SerialPort> port);
 
-// How long the reader waits for bytes before it looks at its stop flag again.
-inline constexpr int READ_SLICE_MS = 25;
 // How long Connect waits for the reader thread to open the port.
 inline constexpr std::chrono::milliseconds OPEN_TIMEOUT{5000};
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class WakeSignal;
+
 enum class Parity { None, Even, Odd, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
 
@@ -32,8 +34,11 @@ class SerialPort
 public:
     virtual ~SerialPort() = default;
     virtual bool is_open() const = 0;
-    // Returns every byte waiting; when none are, waits up to wait_ms for some to arrive.
-    virtual ReadResult read(int wait_ms) = 0;
+    // Returns every byte waiting; when none are, waits until some arrive, the port fails or
+    // `stop` is raised (then with nothing). Where the system cannot wait on the port and the
+    // signal at once, it may also return empty after a short wait, so that the caller looks at
+    // its stop flag again.
+    virtual ReadResult read(const WakeSignal &stop) = 0;
     virtual void close() = 0;
 };
 

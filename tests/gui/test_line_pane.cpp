@@ -3,8 +3,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -142,6 +144,59 @@ private slots:
     }
 
     // Without wrapping every line is one row however long; the end shows the last lines.
+    // A line far longer than the pane wraps where the text, laid out whole, would wrap: the
+    // same rows, the same columns under the pointer.
+    void long_line_wraps_as_laid_out_whole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no break anywhere") << QString(9000, QChar(0));
+        QTest::newRow("letters without a blank") << QString(9000, QChar(0xE9));
+        QString hex;
+        for (int i = 0; i < 3000; ++i)
+            hex += QString::asprintf("%02X ", (i * 37) & 0xFF);
+        QTest::newRow("hexadecimal bytes") << hex;
+        QTest::newRow("words, then no break")
+            << QStringLiteral("[10:30:00.123] RAW \u2192 ") + QString(9000, QChar(u'x'));
+    }
+
+    void long_line_wraps_as_laid_out_whole()
+    {
+        QFETCH(QString, text);
+        ShownPane shown(true, {400, 4000});
+        QVERIFY(shown.exposed());
+        LinePane &pane = *shown.pane;
+        pane.appendText(text);
+        QCoreApplication::processEvents();
+
+        // The text's left edge gives the margins, and with them the width the text wraps at.
+        const QRect first = pane.characterRect({0, 0});
+        QVERIFY(!first.isEmpty());
+        QTextLayout whole(text, pane.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        whole.setTextOption(option);
+        whole.beginLayout();
+        for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine())
+            row.setLineWidth(pane.viewport()->width() - 2 * first.x());
+        whole.endLayout();
+        QVERIFY(whole.lineCount() > 20);
+        QVERIFY(whole.lineCount() * first.height() < pane.viewport()->height());
+
+        for (int r = 0; r < whole.lineCount(); ++r) {
+            const QTextLine row = whole.lineAt(r);
+            const LinePane::Position start{0, row.textStart()};
+            const QRect at = pane.characterRect(start);
+            QCOMPARE(at.y(), first.y() + r * first.height());
+            QCOMPARE(at.x(), first.x());
+            // The character before a row's start ends the row above.
+            if (r > 0)
+                QCOMPARE(pane.characterRect({0, row.textStart() - 1}).y(), at.y() - first.height());
+            QCOMPARE(pane.hitTest(at.center()), start);
+        }
+        pane.selectAll();
+        QVERIFY(!pane.grab().isNull());
+    }
+
     void unwrapped_lines_are_one_row_each()
     {
         ShownPane shown(false);

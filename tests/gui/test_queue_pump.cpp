@@ -1,10 +1,13 @@
 // The pump between the reader thread and the window, fed by real bytes through a pseudo-terminal.
+#include "lines/widget_line_pane.h"
+#include "serial/line_framer.h"
 #include "serial/reader_worker.h"
 #include "support/cache_contents.h"
 #include "support/pty_rig.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -19,6 +22,23 @@ QList<QByteArray> packets_in(const HandoffQueue &queue)
             out.append(*item.packet);
     }
     return out;
+}
+
+// Random bytes in which no CR is followed by LF, and that are never valid text.
+QByteArray noise(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 19;
+    for (qsizetype i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = char(state >> 24);
+    }
+    bytes[0] = char(0xFF);
+    for (qsizetype i = 1; i < size; ++i) {
+        if (bytes[i] == '\n' && bytes[i - 1] == '\r')
+            bytes[i] = 'n';
+    }
+    return bytes;
 }
 
 QueueItem marker(std::uint64_t connection)
@@ -59,6 +79,79 @@ private slots:
             {a.acquisition().serial_connection()->id(), QByteArray("late")});
         QTest::qWait(300);
         QCOMPARE(AppTestAccess::data_queue(a).size(), size_t(1));
+    }
+
+    // Connected and idle, the pump does not tick; the first line after the silence wakes it,
+    // and lines keep coming through as before.
+    void idle_pump_waits_for_the_next_line()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        QSignalSpy ticks(&a.acquisition(), &Acquisition::tick_due);
+        for (const QByteArray line : {"first", "second"}) {
+            ticks.clear();
+            QTest::qWait(600);
+            QVERIFY2(ticks.size() <= 1, qPrintable(QString::number(ticks.size())));
+            const auto handled = a.debug_log_cache().size();
+            QVERIFY(rig.pty.send(line + "\r\n"));
+            QTRY_VERIFY(a.debug_log_cache().size() == handled + 1);
+        }
+        QCOMPARE(entries_in(a.debug_log_cache()),
+                 (QStringList{"[10:30:00.123] RAW → first\n", "[10:30:00.123] RAW → second\n"}));
+        QVERIFY(a.is_running());
+    }
+
+    // Input no instrument should send reaches the console cache and pane byte for byte, cut
+    // into pieces at the framer's cap.
+    void hostile_input_arrives_whole_data()
+    {
+        constexpr qsizetype CAP = LineFramer::DEFAULT_MAX_LINE;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("entries");
+        const QString head = QStringLiteral("[10:30:00.123] RAW \u2192 ");
+        QTest::newRow("NUL bytes, ended at last")
+            << QByteArray(2 * CAP + 100, '\0') + "\r\n"
+            << QStringList{head + QString(CAP, QChar(0)) + u'\n',
+                           head + QString(CAP, QChar(0)) + u'\n',
+                           head + QString(100, QChar(0)) + u'\n'};
+        const QByteArray random = noise(2 * CAP);
+        QStringList hex;
+        for (const QByteArray piece : {random.first(CAP), random.sliced(CAP)})
+            hex << head + QStringLiteral("UnicodeDecodeError. Raw Hex: ") +
+                       QString::fromLatin1(piece.toHex(' ').toUpper()) + u'\n';
+        QTest::newRow("random bytes without a line end") << random + "tail" << hex;
+    }
+
+    void hostile_input_arrives_whole()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, entries);
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        QVERIFY(rig.pty.send(bytes));
+        QTRY_VERIFY_WITH_TIMEOUT(a.debug_log_cache().size() == entries.size(), 10000);
+        QTest::qWait(200);
+        QCOMPARE(entries_in(a.debug_log_cache()), entries);
+        QCOMPARE(a.ui().debug_console->toPlainText(), entries.join(QString()));
+    }
+
+    // A Disconnect while the pump waits for lines ends it all the same: what is queued later
+    // stays queued.
+    void disconnect_while_idle_stops_the_pump()
+    {
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        QTest::qWait(300);
+        a.disconnect_serial();
+        QTest::qWait(250);
+        AppTestAccess::data_queue(a).put(
+            {a.acquisition().serial_connection()->id(), QByteArray("late")});
+        QTest::qWait(300);
+        QCOMPARE(AppTestAccess::data_queue(a).size(), size_t(1));
+        QVERIFY(a.debug_log_cache().isEmpty());
     }
 
     // The lines the pump hands on after Disconnect do not turn the status line back to

@@ -22,7 +22,7 @@ struct AppTestAccess
     // Acquisition "running" without a port: the pump keeps ticking and the controls follow.
     static void set_running(SerialDataLoggerApp &app, bool running)
     {
-        app.acquisition_.is_running_ = running;
+        app.acquisition_.set_running(running);
     }
     // The journal's session as Connect and Disconnect begin and end it, without a port.
     static void begin_journal_session(SerialDataLoggerApp &app) { app._journal_begin_session(); }

@@ -1,6 +1,7 @@
 #include "support/pty_ports.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 TestPortProvider::TestPortProvider(QStringList names, std::optional<QString> list_error)
@@ -100,4 +101,24 @@ int thread_count()
     return int(QDir(QStringLiteral("/proc/self/task"))
                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                    .size());
+}
+
+std::optional<qint64> thread_switches(const QString &name)
+{
+    std::optional<qint64> total;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString &task : QDir(tasks).entryList(QDir::NoDotAndDotDot | QDir::Dirs)) {
+        QFile comm(tasks + task + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll().trimmed()) != name)
+            continue;
+        QFile status(tasks + task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:"))
+                total = total.value_or(0) + line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return total;
 }

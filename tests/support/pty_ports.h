@@ -62,3 +62,7 @@ int open_descriptor_count();
 
 // Number of threads of this process.
 int thread_count();
+
+// Times the threads of this process with the given name have been switched out (they slept or
+// were preempted), added up; nullopt when no such thread runs.
+std::optional<qint64> thread_switches(const QString &name);

@@ -13,6 +13,19 @@ using Packets = QList<QByteArray>;
 
 namespace {
 
+// Long enough between two writes for the reader to see them in reads of their own.
+constexpr unsigned long SEPARATE_READS_MS = 50;
+const QString READER_THREAD = QStringLiteral("serial reader");
+
+// How often the reader thread woke up while this thread slept for `ms`.
+qint64 reader_wakeups_during(unsigned long ms)
+{
+    const std::optional<qint64> before = thread_switches(READER_THREAD);
+    QThread::msleep(ms);
+    const std::optional<qint64> after = thread_switches(READER_THREAD);
+    return before && after ? *after - *before : -1;
+}
+
 struct Reader
 {
     HandoffQueue queue;
@@ -98,7 +111,7 @@ private slots:
         QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
         for (const QByteArray &chunk : chunks) {
             QVERIFY(pty.send(chunk));
-            QThread::msleep(2 * READ_SLICE_MS); // most likely a read of its own
+            QThread::msleep(SEPARATE_READS_MS); // most likely a read of its own
         }
         QVERIFY(poll_until([&] { return reader.queue.size() >= size_t(packets.size()); }));
         QVERIFY(reader.stop());
@@ -148,12 +161,43 @@ private slots:
         QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
         QVERIFY(pty.send("done\r\npartial"));
         QVERIFY(poll_until([&] { return !reader.queue.empty(); }));
-        QThread::msleep(2 * READ_SLICE_MS);
+        QThread::msleep(SEPARATE_READS_MS);
         QVERIFY(reader.stop());
         QVERIFY(!reader.start.worker->is_alive());
         QVERIFY(!reader.start.connection->is_open());
         QCOMPARE(packets_of(reader.queue.snapshot()), Packets{"done"});
         QCOMPARE(reader.queue.size(), size_t(1));
+    }
+
+    // Idle, the reader sleeps on the port: it wakes neither to look at its flag nor on a
+    // time-out, and a line after a long silence is read like any other.
+    void idle_reader_sleeps_until_bytes_arrive()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        QVERIFY(pty.send("before\r\n"));
+        QVERIFY(poll_until([&] { return reader.queue.size() == 1; }));
+        const qint64 wakeups = reader_wakeups_during(1500);
+        QVERIFY2(wakeups >= 0 && wakeups <= 1, qPrintable(QString::number(wakeups)));
+        QVERIFY(pty.send("after the silence\r\n"));
+        QVERIFY(poll_until([&] { return reader.queue.size() == 2; }));
+        QCOMPARE(packets_of(reader.queue.snapshot()), (Packets{"before", "after the silence"}));
+    }
+
+    // Nothing arrives that would end the reader's wait: only the stop can wake it.
+    void stop_wakes_a_sleeping_reader()
+    {
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        QVERIFY(poll_until([&] { return reader_wakeups_during(100) == 0; }));
+        reader.start.connection->close();
+        QVERIFY(reader.start.worker->wait(std::chrono::milliseconds(5000)));
+        QVERIFY(!reader.start.connection->is_open());
+        QVERIFY(reader.queue.empty());
     }
 
     // Once closed, a connection queues nothing more, even what its reader still frames.

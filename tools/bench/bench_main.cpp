@@ -1,11 +1,13 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
-//   serial-logger-bench [--quick] [--only pipeline,serial,export,startup,chart,journal] [--lines N]
-//                       [--no-journal]
+//   serial-logger-bench [--quick] [--only pipeline,serial,export,startup,chart,journal,hostile,idle]
+//                       [--lines N] [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
 // offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "bench_chart.h"
 #include "bench_export.h"
+#include "bench_hostile.h"
+#include "bench_idle.h"
 #include "bench_journal.h"
 #include "bench_pipeline.h"
 #include "bench_serial.h"
@@ -35,6 +37,11 @@ void figure(const char *name, double value, const char *unit, int decimals = 0)
 {
     std::printf("%s: %.*f %s\n", name, decimals, value, unit);
     std::fflush(stdout);
+}
+
+void figure(const QByteArray &name, double value, const char *unit, int decimals = 0)
+{
+    figure(name.constData(), value, unit, decimals);
 }
 
 std::optional<Options> parse(int argc, char **argv)
@@ -137,6 +144,41 @@ int startup(const Options &options)
     return int(times.size()) == runs ? 0 : 1;
 }
 
+int hostile(TimedApplication &qapp, const Options &options)
+{
+    int failures = 0;
+    for (const HostileFigures &f : run_hostile(qapp, options.quick ? 10 : 1)) {
+        const QByteArray prefix = "hostile." + f.name.toLatin1() + ".";
+        if (!f.connected) {
+            std::fprintf(stderr, "hostile: could not connect to a pseudo-terminal\n");
+            ++failures;
+            continue;
+        }
+        figure(prefix + "bytes", double(f.bytes), "bytes");
+        figure(prefix + "entries", double(f.entries), "entries");
+        figure(prefix + "seconds", f.seconds, "s", 2);
+        figure(prefix + "longest_stall", f.longest_stall_ms, "ms", 1);
+        figure(prefix + "bytes_kept_per_byte", f.bytes_kept_per_byte, "bytes", 2);
+        if (f.entries == 0 || f.boxes != 0)
+            ++failures;
+    }
+    return failures;
+}
+
+int idle(const Options &options)
+{
+    const IdleFigures f = run_idle(options.quick ? 2 : 10);
+    if (!f.connected) {
+        std::fprintf(stderr, "idle: could not connect to a pseudo-terminal\n");
+        return 1;
+    }
+    figure("idle.seconds", f.seconds, "s");
+    figure("idle.wakeups_per_second", f.wakeups_per_second, "/s", 1);
+    figure("idle.wakeups_per_second.gui", f.gui_wakeups_per_second, "/s", 1);
+    figure("idle.wakeups_per_second.reader", f.reader_wakeups_per_second, "/s", 1);
+    return 0;
+}
+
 int chart(const Options &options)
 {
     const ChartFigures f = run_chart(options.quick ? 100000 : 1000000);
@@ -163,7 +205,8 @@ int main(int argc, char **argv)
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "usage: %s [--quick] [--only pipeline,serial,export,startup,chart,journal] "
+                     "usage: %s [--quick] "
+                     "[--only pipeline,serial,export,startup,chart,journal,hostile,idle] "
                      "[--lines N] [--no-journal]\n",
                      argv[0]);
         return 2;
@@ -182,5 +225,9 @@ int main(int argc, char **argv)
         failures += startup(*options);
     if (options->wanted("chart"))
         failures += chart(*options);
+    if (options->wanted("hostile"))
+        failures += hostile(qapp, *options);
+    if (options->wanted("idle"))
+        failures += idle(*options);
     return failures == 0 ? 0 : 1;
 }
