@@ -117,7 +117,7 @@ private slots:
                            head + QString(100, QChar(0)) + u'\n'};
         const QByteArray random = noise(2 * CAP);
         QStringList hex;
-        for (const QByteArray piece : {random.first(CAP), random.sliced(CAP)})
+        for (const QByteArray &piece : {random.first(CAP), random.sliced(CAP)})
             hex << head + QStringLiteral("UnicodeDecodeError. Raw Hex: ") +
                        QString::fromLatin1(piece.toHex(' ').toUpper()) + u'\n';
         QTest::newRow("random bytes without a line end") << random + "tail" << hex;
