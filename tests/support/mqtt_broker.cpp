@@ -77,6 +77,8 @@ QString MqttTestBroker::prepare()
         QStringLiteral("allow_anonymous %1").arg(options_.password ? "false" : "true"),
         // Subscriptions and queued messages outlive a restart, as on a real site.
         QStringLiteral("persistence true"),
+        // A subscriber that is away gets everything on its return, however much.
+        QStringLiteral("max_queued_messages 0"),
         QStringLiteral("persistence_location %1/").arg(folder),
         QStringLiteral("log_dest stderr"),
         QStringLiteral("log_type error"),
