@@ -1,5 +1,7 @@
 #include "publish/mqtt_options.h"
 
+#include "settings/preferences.h"
+
 namespace {
 
 // What no topic level may hold: the wildcards, and NUL, which MQTT forbids in any string.
@@ -56,4 +58,24 @@ QString check_mqtt_options(const MqttOptions &options)
     if (options.broker.client_cert.isEmpty() != options.broker.client_key.isEmpty())
         return QStringLiteral("A client certificate needs its key, and a key its certificate.");
     return make_mqtt_topics(options.topic_prefix, options.station).error;
+}
+
+MqttOptions mqtt_options_from(const MqttPreferences &p, const QString &password,
+                              const QString &host_name)
+{
+    MqttOptions o;
+    o.broker.host = p.host.trimmed();
+    o.broker.port = p.port;
+    o.broker.tls = p.tls;
+    o.broker.ca_file = p.ca_file;
+    o.broker.client_cert = p.client_cert;
+    o.broker.client_key = p.client_key;
+    o.broker.allow_untrusted = p.allow_untrusted;
+    o.broker.username = p.username;
+    o.broker.password = password;
+    o.topic_prefix = p.topic_prefix;
+    o.station = p.station.trimmed().isEmpty() ? host_name : p.station;
+    o.qos = p.qos;
+    o.console = p.console;
+    return o;
 }

@@ -52,3 +52,10 @@ MqttTopicsResult make_mqtt_topics(const QString &prefix, const QString &station)
 
 // Everything wrong with the options that can be told before connecting; empty when fine.
 QString check_mqtt_options(const MqttOptions &options);
+
+struct MqttPreferences;
+
+// The options kept in the preferences with the password from the keyring; an empty station
+// name stands for the computer's host name.
+MqttOptions mqtt_options_from(const MqttPreferences &preferences, const QString &password,
+                              const QString &host_name);

@@ -72,6 +72,8 @@ private:
     void connect();
     void publish_more();
     void acknowledged(int mid);
+    // A retained message outside the readings' order; true when it went out.
+    bool publish_untracked(const QString &topic, const QByteArray &payload, int qos);
     void drop_connection();
     void save_progress(bool now);
     void report(State state, const QString &error = {});
@@ -98,6 +100,8 @@ private:
     std::unordered_map<int, std::uint64_t> serial_of_mid_;
     // Acknowledgements that came before publish() returned the id (QoS 0 goes out at once).
     std::unordered_set<int> early_acks_;
+    // Messages whose acknowledgement moves nothing on ("last", "status").
+    std::unordered_set<int> untracked_;
     // Everything up to here was taken by the broker.
     FeedPosition acked_;
     FeedPosition saved_;
@@ -168,23 +172,36 @@ void MqttPublisher::Loop::publish_more()
                 last_measurement = &row;
         }
         if (last_measurement &&
-            !connection_->publish(topics_.last, payload_of(*last_measurement), options_.qos, true))
+            !publish_untracked(topics_.last, payload_of(*last_measurement), options_.qos))
             return;
         // Acknowledgements that came early are settled now that their ids are known.
         acknowledged(-1);
     }
 }
 
+bool MqttPublisher::Loop::publish_untracked(const QString &topic, const QByteArray &payload,
+                                            int qos)
+{
+    const std::optional<int> mid = connection_->publish(topic, payload, qos, true);
+    if (mid && early_acks_.erase(*mid) == 0)
+        untracked_.insert(*mid);
+    return mid.has_value();
+}
+
 void MqttPublisher::Loop::acknowledged(int mid)
 {
+    if (mid >= 0 && untracked_.erase(mid) > 0)
+        return;
     if (mid >= 0) {
         const auto found = serial_of_mid_.find(mid);
         if (found == serial_of_mid_.end()) {
             early_acks_.insert(mid);
             return;
         }
-        pending_[found->second - base_].acked = true;
+        const std::uint64_t serial = found->second;
         serial_of_mid_.erase(found);
+        if (serial >= base_ && serial - base_ < pending_.size())
+            pending_[serial - base_].acked = true;
     }
     while (!pending_.empty() && pending_.front().acked) {
         serial_of_mid_.erase(pending_.front().mid);
@@ -203,6 +220,7 @@ void MqttPublisher::Loop::drop_connection()
     pending_.clear();
     serial_of_mid_.clear();
     early_acks_.clear();
+    untracked_.clear();
     feed_->seek(acked_);
     more_ = true;
     save_progress(true);
@@ -261,7 +279,7 @@ void MqttPublisher::Loop::run(const QString &folder)
                 online_sent_ = true;
                 ever_connected_ = true;
                 retry_delay_ = FIRST_RETRY;
-                connection_->publish(topics_.status, QByteArrayLiteral("online"), 1, true);
+                publish_untracked(topics_.status, QByteArrayLiteral("online"), 1);
                 report(State::Connected);
             }
             if (now >= next_recheck_) {
@@ -301,7 +319,7 @@ void MqttPublisher::Loop::run(const QString &folder)
 void MqttPublisher::Loop::finish()
 {
     if (connection_ && connection_->state() == MqttConnection::State::Connected) {
-        connection_->publish(topics_.status, QByteArrayLiteral("offline"), 1, true);
+        publish_untracked(topics_.status, QByteArrayLiteral("offline"), 1);
         // Waits for what is in flight, so that its acknowledgements count.
         const auto until = Clock::now() + 1s;
         while (!pending_.empty() && connection_->state() == MqttConnection::State::Connected &&
