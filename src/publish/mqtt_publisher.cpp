@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -361,6 +362,8 @@ std::optional<QString> MqttPublisher::start(const QString &journal_folder,
         status_.state = State::Connecting;
     }
     thread_ = std::thread([this, journal_folder, options, topics] {
+        // Named, so that it shows in a debugger, top, and the benchmark's CPU figure.
+        pthread_setname_np(pthread_self(), "mqtt publisher");
         Loop loop(*this, options, topics);
         loop.run(journal_folder);
     });

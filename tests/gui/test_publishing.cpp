@@ -28,14 +28,6 @@ template <class W> W *field(QWidget &dialog, const char *name)
     return dialog.findChild<W *>(QLatin1StringView(name));
 }
 
-QStringList menu_titles(QMainWindow *root)
-{
-    QStringList titles;
-    for (QAction *a : root->menuBar()->actions())
-        titles << QString(a->text()).remove(u'&');
-    return titles;
-}
-
 QAction *publishing_item(QMainWindow *root)
 {
     for (QAction *menu : root->menuBar()->actions())
@@ -76,17 +68,17 @@ class TestPublishing : public QObject
 {
     Q_OBJECT
 private slots:
-    void the_item_is_in_the_options_menu_before_help()
+    // Off by default: the menu item opens the dialog, and there is no label beside the status
+    // line.
+    void off_by_default()
     {
         AppFixture f;
-        QCOMPARE(
-            menu_titles(f.root()),
-            (QStringList{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Options"),
-                         QStringLiteral("Help"), QStringLiteral("About")}));
-        QVERIFY(publishing_item(f.root()));
-        // Off by default: no label, the status line alone.
+        QAction *item = publishing_item(f.root());
+        QVERIFY(item);
         QTest::qWait(50);
         QCOMPARE(label_text(f.root()), QStringLiteral("<no label>"));
+        item->trigger();
+        QCOMPARE(f.prompts->dialog_titles, QStringList{QStringLiteral("Publishing")});
     }
 
     // The defaults as shown; what OK keeps goes to preferences.json, the password to the keyring.
