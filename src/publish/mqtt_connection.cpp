@@ -204,6 +204,9 @@ void MqttConnection::on_connect(mosquitto *, void *self, int rc)
     auto *c = static_cast<MqttConnection *>(self);
     if (rc == 0) {
         c->state_ = State::Connected;
+        // The log is read for the reasons a connection fails (TLS tells them only there); once
+        // connected it would format a line for every packet.
+        mosquitto_log_callback_set(c->client_.get(), nullptr);
         return;
     }
     c->fail(QStringLiteral("the broker refused the connection: %1").arg(connack_reason(rc)));

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlQuery>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,13 +24,14 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Messages sent but not yet acknowledged, at most; beyond this the journal waits.
-constexpr int WINDOW = 4000;
-constexpr int CHUNK = 1000;
+constexpr int WINDOW = 400;
+constexpr int CHUNK = 200;
 constexpr auto FIRST_RETRY = 250ms;
 constexpr auto LONGEST_RETRY = 5s;
 // How often the acknowledged position is written to the journal while messages flow. A
 // position not yet written only means those readings go out again after a restart.
 constexpr auto PROGRESS_EVERY = 200ms;
+constexpr auto RETRY_PROGRESS = 20ms;
 // The journal is looked at this often even without a notice (a session begun or ended).
 constexpr auto RECHECK_EVERY = 1s;
 constexpr auto STATUS_EVERY = 250ms;
@@ -132,8 +134,16 @@ bool MqttPublisher::Loop::open(const QString &folder)
     acked_ = saved_ = *start;
     // The first start marks where publishing begins, so nothing committed while the broker is
     // away from then on is skipped at a later start.
-    if (progress->session == 0 && progress->seq < 0)
-        store_->set_progress(consumer, {start->session, start->session == 0 ? 0 : start->seq});
+    if (progress->session == 0 && progress->seq < 0 &&
+        !store_->set_progress(consumer, {start->session, start->session == 0 ? 0 : start->seq})) {
+        report(State::Failed,
+               QStringLiteral("the journal cannot be written: %1").arg(store_->error()));
+        return false;
+    }
+    // The journal's writer holds the write lock for up to its commit interval; waiting for it
+    // would stall publishing. A position that cannot be written at once is tried again shortly
+    // (reads never wait in WAL mode). The last one, at the stop, waits as usual.
+    QSqlQuery(store_->database()).exec(QStringLiteral("PRAGMA busy_timeout=0"));
     return true;
 }
 
@@ -235,10 +245,11 @@ void MqttPublisher::Loop::save_progress(bool now)
     if (acked_ == saved_ || (!now && Clock::now() < next_progress_))
         return;
     // A position before any session (an empty journal) is kept as "from the first session".
-    if (store_->set_progress(QString::fromLatin1(PROGRESS_CONSUMER),
-                             {acked_.session, acked_.session == 0 ? 0 : acked_.seq}))
+    const bool saved = store_->set_progress(QString::fromLatin1(PROGRESS_CONSUMER),
+                                            {acked_.session, acked_.session == 0 ? 0 : acked_.seq});
+    if (saved)
         saved_ = acked_;
-    next_progress_ = Clock::now() + PROGRESS_EVERY;
+    next_progress_ = Clock::now() + (saved ? PROGRESS_EVERY : RETRY_PROGRESS);
 }
 
 void MqttPublisher::Loop::report(State state, const QString &error)
@@ -298,6 +309,8 @@ void MqttPublisher::Loop::run(const QString &folder)
         const bool busy = connection_ && connection_->state() == MqttConnection::State::Connected &&
                           more_ && pending_.size() < std::size_t(WINDOW);
         std::chrono::milliseconds timeout = busy ? 0ms : pending_.empty() ? 1000ms : 50ms;
+        if (!(acked_ == saved_))
+            timeout = std::min(timeout, std::chrono::milliseconds(RETRY_PROGRESS));
         if (!connection_)
             timeout = std::clamp(
                 std::chrono::duration_cast<std::chrono::milliseconds>(retry_at_ - Clock::now()),
@@ -328,6 +341,7 @@ void MqttPublisher::Loop::finish()
             connection_->wait(20ms);
         connection_->close(500ms);
     }
+    QSqlQuery(store_->database()).exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     save_progress(true);
     connection_.reset();
     update_status(true);
