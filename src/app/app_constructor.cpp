@@ -2,6 +2,7 @@
 
 #include "journal/app_journal.h"
 #include "lines/pane_batcher.h"
+#include "publish/app_publishing.h"
 #include "settings/settings_json.h"
 
 #include <QCloseEvent>
@@ -53,6 +54,8 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     // May arm the welcome window, whose timer must come before the port scan's.
     _load_config();
     _load_preferences();
+    // After the window is up, since it may ask for the broker's password.
+    QTimer::singleShot(0, this, &SerialDataLoggerApp::_start_publishing);
     QTimer::singleShot(100, this, &SerialDataLoggerApp::populate_com_ports);
     // The close request runs the shutdown sequence instead of closing at once.
     root_->installEventFilter(this);

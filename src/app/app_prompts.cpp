@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 void Prompts::show_error(QWidget *parent, const QString &title, const QString &text)
@@ -48,6 +50,15 @@ bool Prompts::ask_yes_no(QWidget *parent, const QString &title, const QString &t
 {
     return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> Prompts::ask_password(QWidget *parent, const QString &title,
+                                             const QString &text)
+{
+    bool ok = false;
+    const QString password =
+        QInputDialog::getText(parent, title, text, QLineEdit::Password, {}, &ok);
+    return ok ? std::optional(password) : std::nullopt;
 }
 
 QString Prompts::ask_save_file(QWidget *parent, const SaveDialogRequest &request)
@@ -118,6 +129,13 @@ bool PromptsBeforeBox::ask_yes_no(QWidget *parent, const QString &title, const Q
 {
     before_box_();
     return inner_->ask_yes_no(parent, title, text);
+}
+
+std::optional<QString> PromptsBeforeBox::ask_password(QWidget *parent, const QString &title,
+                                                      const QString &text)
+{
+    before_box_();
+    return inner_->ask_password(parent, title, text);
 }
 
 QString PromptsBeforeBox::ask_save_file(QWidget *parent, const SaveDialogRequest &request)

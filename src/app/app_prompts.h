@@ -37,6 +37,9 @@ public:
                                           const QString &text);
     // True only for Yes; No is the default, and Escape or the close button answer No.
     virtual bool ask_yes_no(QWidget *parent, const QString &title, const QString &text);
+    // A password typed into a masked field; none when cancelled.
+    virtual std::optional<QString> ask_password(QWidget *parent, const QString &title,
+                                                const QString &text);
     // The platform's save dialog; an empty result means cancelled.
     virtual QString ask_save_file(QWidget *parent, const SaveDialogRequest &request);
     // Hands the address to the web browser; the error text when the launcher failed.
@@ -63,6 +66,8 @@ public:
     YesNoCancel ask_yes_no_cancel(QWidget *parent, const QString &title,
                                   const QString &text) override;
     bool ask_yes_no(QWidget *parent, const QString &title, const QString &text) override;
+    std::optional<QString> ask_password(QWidget *parent, const QString &title,
+                                        const QString &text) override;
     QString ask_save_file(QWidget *parent, const SaveDialogRequest &request) override;
     std::optional<QString> open_url(const QUrl &url) override { return inner_->open_url(url); }
     void set_clipboard_text(const QString &text) override { inner_->set_clipboard_text(text); }

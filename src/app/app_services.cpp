@@ -1,6 +1,7 @@
 #include "app/app_services.h"
 
 #include "app/console_output.h"
+#include "publish/password_store.h"
 #include "serial/serial_port.h"
 
 Services Services::with_defaults() const
@@ -14,5 +15,7 @@ Services Services::with_defaults() const
         s.ports = make_system_port_provider();
     if (!s.print)
         s.print = print_line_to_stdout;
+    if (!s.passwords)
+        s.passwords = make_keychain_password_store();
     return s;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class PortProvider;
+class PasswordStore;
 
 // The program's outside world, each member defaulting to the real thing; tests replace them.
 struct Services
@@ -15,6 +16,8 @@ struct Services
     std::function<LocalDateTime()> clock;
     std::shared_ptr<PortProvider> ports;
     std::function<void(const QString &)> print;
+    // Where the broker's password is kept: the desktop's keyring.
+    std::shared_ptr<PasswordStore> passwords;
 
     // Fills every member that is still empty with the real implementation.
     Services with_defaults() const;

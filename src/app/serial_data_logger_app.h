@@ -22,6 +22,7 @@ class QPushButton;
 class ChartWindow;
 class PaneBatcher;
 struct AppJournal;
+struct AppPublishing;
 struct JournalSessionInfo;
 struct AppTestAccess;
 
@@ -91,6 +92,8 @@ public:
     void show_live_chart();
     // Lists the sessions the journal keeps, to export or delete one.
     void show_sessions();
+    // The broker readings are published to, and what is published.
+    void show_publishing();
 
     // ---- preferences (Options menu), automatic reconnection ----
     void _load_preferences();
@@ -157,6 +160,12 @@ private:
     void _journal_end_session();
     void _journal_shut_down();
 
+    // Publishing the journal to an MQTT broker, with its label in the status bar.
+    void _start_publishing();
+    void _launch_publisher(const QString &password);
+    void _stop_publishing();
+    void _show_publishing_status();
+
     QMainWindow *root_;
     Services services_;
     MainWindowUi ui_;
@@ -175,6 +184,8 @@ private:
     QPointer<QAction> reconnect_action_;
     LocalDateTime connection_lost_at_;
     std::unique_ptr<AppJournal> journal_;
+    // Declared after the journal: the publisher stops before the journal's writer goes.
+    std::unique_ptr<AppPublishing> publishing_;
 
     QPointer<QPushButton> copy_email_button_;
     QPointer<QDialog> welcome_window_;

@@ -17,6 +17,8 @@ void SerialDataLoggerApp::_create_options_menu()
     // triggered, not toggled: only the user's pick is a change to keep.
     connect(reconnect_action_, &QAction::triggered, this,
             &SerialDataLoggerApp::set_reconnect_automatically);
+    options_menu->addAction(QStringLiteral("&Publishing..."), this,
+                            &SerialDataLoggerApp::show_publishing);
 }
 
 void SerialDataLoggerApp::_load_preferences()

@@ -36,6 +36,7 @@ void SerialDataLoggerApp::_perform_shutdown()
     }
     _save_config();
     _journal_shut_down();
+    _stop_publishing();
     // The application object is the window's child and goes with it; main() quits on destroyed.
     root_->deleteLater();
 }

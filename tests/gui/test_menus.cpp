@@ -52,7 +52,8 @@ private slots:
                                      QStringLiteral("About")}));
 
         const std::pair<QString, QStringList> expected[] = {
-            {QStringLiteral("Options"), {QStringLiteral("Reconnect Automatically")}},
+            {QStringLiteral("Options"),
+             {QStringLiteral("Reconnect Automatically"), QStringLiteral("Publishing...")}},
             {QStringLiteral("Help"),
              {QStringLiteral("Instructions"), QStringLiteral("Contact Information")}},
             {QStringLiteral("About"), {QStringLiteral("Version"), QStringLiteral("Ardvane")}},

@@ -46,10 +46,19 @@ struct NextStart
     SerialDataLoggerApp *app = nullptr;
 };
 
+// The publishing options at their defaults, as the file holds them.
+const QByteArray MQTT_DEFAULTS =
+    "    \"mqtt\": {\n        \"enabled\": false,\n        \"host\": \"localhost\",\n        "
+    "\"port\": 1883,\n        \"tls\": false,\n        \"ca_file\": \"\",\n        "
+    "\"client_cert\": \"\",\n        \"client_key\": \"\",\n        \"allow_untrusted\": false,\n"
+    "        \"username\": \"\",\n        \"topic_prefix\": \"serial-data-logger\",\n        "
+    "\"station\": \"\",\n        \"qos\": 1,\n        \"console\": false\n    }";
 const QByteArray ON = "{\n    \"reconnect_automatically\": true,\n    \"journal_keep_days\": 30,\n "
-                      "   \"journal_max_megabytes\": 2048\n}";
+                      "   \"journal_max_megabytes\": 2048,\n" +
+                      MQTT_DEFAULTS + "\n}";
 const QByteArray OFF = "{\n    \"reconnect_automatically\": false,\n    \"journal_keep_days\": "
-                       "30,\n    \"journal_max_megabytes\": 2048\n}";
+                       "30,\n    \"journal_max_megabytes\": 2048,\n" +
+                       MQTT_DEFAULTS + "\n}";
 
 } // namespace
 

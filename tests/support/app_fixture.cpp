@@ -13,6 +13,7 @@ AppFixture::AppFixture(const Options &options)
         prompts = options.prompts;
     if (options.now)
         now = *options.now;
+
     home_path_ = options.home.isEmpty() ? home_.path() : options.home;
     old_home_ = qgetenv("HOME");
     qputenv("HOME", home_path_.toUtf8());
@@ -31,6 +32,7 @@ AppFixture::AppFixture(const Options &options)
     services.prompts = prompts;
     services.clock = [this] { return now; };
     services.print = [this](const QString &line) { printed << line; };
+    services.passwords = passwords;
     // Never the machine's real ports: a test sees only the ports it sets up.
     services.ports = options.ports ? options.ports : std::make_shared<TestPortProvider>();
     app_ = new SerialDataLoggerApp(root_, services);

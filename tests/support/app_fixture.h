@@ -2,6 +2,7 @@
 
 #include "app/serial_data_logger_app.h"
 #include "support/app_test_access.h"
+#include "support/fake_password_store.h"
 #include "support/fake_prompts.h"
 
 #include <QMainWindow>
@@ -47,6 +48,9 @@ public:
     }
 
     std::shared_ptr<FakePrompts> prompts = std::make_shared<FakePrompts>();
+    // The keyring: one in memory, never the desktop's. The start reads it only once the event
+    // loop runs, so a test may change it first.
+    std::shared_ptr<FakePasswordStore> passwords = std::make_shared<FakePasswordStore>();
     LocalDateTime now{2025, 8, 15, 10, 30, 0, 123456};
     QStringList printed;
 

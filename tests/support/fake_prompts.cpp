@@ -55,6 +55,17 @@ bool FakePrompts::ask_yes_no(QWidget *, const QString &title, const QString &tex
     return answer;
 }
 
+std::optional<QString> FakePrompts::ask_password(QWidget *, const QString &title,
+                                                 const QString &text)
+{
+    record(QStringLiteral("password"), title, text);
+    if (password_answers.empty())
+        return std::nullopt;
+    const std::optional<QString> answer = password_answers.front();
+    password_answers.pop_front();
+    return answer;
+}
+
 QString FakePrompts::ask_save_file(QWidget *, const SaveDialogRequest &request)
 {
     save_requests.append(request);

@@ -15,16 +15,18 @@ class FakePrompts : public Prompts
 public:
     struct Shown
     {
-        QString kind; // "error", "warning", "info", "ok_cancel", "yes_no_cancel", "yes_no"
+        QString kind; // "error", "warning", "info", "ok_cancel", "yes_no_cancel", "yes_no",
+                      // "password"
         QString title;
         QString text;
     };
 
     QList<Shown> shown;
-    std::deque<bool> ok_cancel_answers;            // default when empty: OK
-    std::deque<YesNoCancel> yes_no_cancel_answers; // default when empty: Cancel
-    std::deque<bool> yes_no_answers;               // default when empty: No
-    std::deque<QString> save_file_answers;         // default when empty: cancelled ("")
+    std::deque<bool> ok_cancel_answers;                  // default when empty: OK
+    std::deque<YesNoCancel> yes_no_cancel_answers;       // default when empty: Cancel
+    std::deque<bool> yes_no_answers;                     // default when empty: No
+    std::deque<std::optional<QString>> password_answers; // default when empty: cancelled
+    std::deque<QString> save_file_answers;               // default when empty: cancelled ("")
     QList<SaveDialogRequest> save_requests;
     QList<QUrl> opened_urls;
     std::optional<QString> open_url_error;
@@ -42,6 +44,8 @@ public:
     bool ask_ok_cancel(QWidget *, const QString &title, const QString &text) override;
     YesNoCancel ask_yes_no_cancel(QWidget *, const QString &title, const QString &text) override;
     bool ask_yes_no(QWidget *, const QString &title, const QString &text) override;
+    std::optional<QString> ask_password(QWidget *, const QString &title,
+                                        const QString &text) override;
     QString ask_save_file(QWidget *, const SaveDialogRequest &request) override;
     std::optional<QString> open_url(const QUrl &url) override;
     void set_clipboard_text(const QString &text) override;

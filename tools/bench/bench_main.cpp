@@ -1,5 +1,6 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
-//   serial-logger-bench [--quick] [--only pipeline,serial,export,startup,chart,journal,hostile,idle]
+//   serial-logger-bench [--quick]
+//                       [--only pipeline,serial,export,startup,chart,journal,hostile,idle,mqtt]
 //                       [--lines N] [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
@@ -9,6 +10,7 @@
 #include "bench_hostile.h"
 #include "bench_idle.h"
 #include "bench_journal.h"
+#include "bench_mqtt.h"
 #include "bench_pipeline.h"
 #include "bench_serial.h"
 #include "bench_startup.h"
@@ -129,6 +131,21 @@ int journal(const Options &options)
     return f.ok ? 0 : 1;
 }
 
+int mqtt(const Options &options)
+{
+    const MqttFigures f = run_mqtt(options.quick ? 20000 : 200000, options.quick ? 2 : 10);
+    if (!f.skipped.isEmpty()) {
+        std::fprintf(stderr, "mqtt: skipped, no broker: %s\n", qPrintable(f.skipped));
+        return 0;
+    }
+    figure("mqtt.readings", double(f.readings), "readings");
+    figure("mqtt.readings_per_second", f.readings_per_second, "readings/s");
+    figure("mqtt.cpu_per_reading", f.cpu_us_per_reading, "us", 2);
+    figure("mqtt.latency_median", f.latency_median_ms, "ms", 1);
+    figure("mqtt.latency_p99", f.latency_p99_ms, "ms", 1);
+    return f.ok ? 0 : 1;
+}
+
 int startup(const Options &options)
 {
     const int runs = options.quick ? 3 : 11;
@@ -206,7 +223,7 @@ int main(int argc, char **argv)
     if (!options) {
         std::fprintf(stderr,
                      "usage: %s [--quick] "
-                     "[--only pipeline,serial,export,startup,chart,journal,hostile,idle] "
+                     "[--only pipeline,serial,export,startup,chart,journal,hostile,idle,mqtt] "
                      "[--lines N] [--no-journal]\n",
                      argv[0]);
         return 2;
@@ -221,6 +238,8 @@ int main(int argc, char **argv)
         failures += export_files(*options);
     if (options->wanted("journal"))
         failures += journal(*options);
+    if (options->wanted("mqtt"))
+        failures += mqtt(*options);
     if (options->wanted("startup"))
         failures += startup(*options);
     if (options->wanted("chart"))

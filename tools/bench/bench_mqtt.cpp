@@ -1,0 +1,263 @@
+#include "bench_mqtt.h"
+
+#include "journal/journal_store.h"
+#include "journal/journal_writer.h"
+#include "publish/mqtt_publisher.h"
+#include "support/mqtt_broker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <mosquitto.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+qint64 now_us()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Counts what arrives; a measurement's value carries the time it was handed over.
+struct Counter
+{
+    std::atomic<qint64> received{0};
+    std::mutex mutex;
+    std::vector<double> latencies_ms;
+    bool subscribed = false;
+
+    static void on_message(mosquitto *, void *self, const mosquitto_message *m)
+    {
+        auto *c = static_cast<Counter *>(self);
+        const QJsonObject o = QJsonDocument::fromJson(
+                                  QByteArray(static_cast<const char *>(m->payload), m->payloadlen))
+                                  .object();
+        const qint64 sent = o.value(QStringLiteral("value")).toString().toLongLong();
+        if (sent > 1000000) {
+            std::lock_guard lock(c->mutex);
+            c->latencies_ms.push_back(double(now_us() - sent) / 1000.0);
+        }
+        c->received.fetch_add(1);
+    }
+    static void on_subscribe(mosquitto *, void *self, int, int, const int *)
+    {
+        auto *c = static_cast<Counter *>(self);
+        std::lock_guard lock(c->mutex);
+        c->subscribed = true;
+    }
+};
+
+struct Subscriber
+{
+    Counter counter;
+    mosquitto *client = nullptr;
+
+    bool start(int port, const char *topic)
+    {
+        mosquitto_lib_init();
+        client = mosquitto_new(nullptr, true, &counter);
+        mosquitto_message_callback_set(client, &Counter::on_message);
+        mosquitto_subscribe_callback_set(client, &Counter::on_subscribe);
+        if (mosquitto_connect(client, "127.0.0.1", port, 60) != MOSQ_ERR_SUCCESS ||
+            mosquitto_subscribe(client, nullptr, topic, 1) != MOSQ_ERR_SUCCESS ||
+            mosquitto_loop_start(client) != MOSQ_ERR_SUCCESS)
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(counter.mutex);
+                if (counter.subscribed)
+                    return true;
+            }
+            QThread::msleep(10);
+        }
+        return false;
+    }
+    ~Subscriber()
+    {
+        if (!client)
+            return;
+        mosquitto_disconnect(client);
+        mosquitto_loop_stop(client, true);
+        mosquitto_destroy(client);
+    }
+};
+
+// CPU seconds of this process's thread with the given name (the publisher names its own).
+double thread_cpu_seconds(const QByteArray &name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+            continue;
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray text = stat.readAll();
+        // The fields after the command name's closing parenthesis; utime and stime are the
+        // 12th and 13th of them.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return 0;
+        return double(fields[11].toLongLong() + fields[12].toLongLong()) /
+               double(::sysconf(_SC_CLK_TCK));
+    }
+    return 0;
+}
+
+MqttOptions options_for(int port)
+{
+    MqttOptions o;
+    o.broker.host = QStringLiteral("127.0.0.1");
+    o.broker.port = port;
+    o.station = QStringLiteral("bench");
+    o.qos = 1;
+    return o;
+}
+
+const char TOPIC[] = "serial-data-logger/bench/measurements";
+
+bool wait_until(const std::function<bool()> &done, int timeout_ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeout_ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// A backlog of `readings` in the journal, published from the first session on.
+void throughput(MqttFigures &f, int port, qint64 readings)
+{
+    QTemporaryDir dir;
+    {
+        JournalWriter writer(std::chrono::milliseconds(100));
+        if (writer.open(dir.path())) {
+            f.ok = false;
+            return;
+        }
+        writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
+        for (qint64 done = 0; done < readings;) {
+            JournalBatch batch;
+            for (int i = 0; i < 3000 && done < readings; ++i, ++done)
+                batch.add_measurement(QStringLiteral("2026-12-17 05:21:38.912"),
+                                      QString::number(done % 100000) + QStringLiteral(".50"),
+                                      QStringLiteral("g"));
+            writer.append(std::move(batch));
+        }
+        writer.end_session(true);
+        writer.shut_down();
+    }
+    {
+        JournalOpenResult opened;
+        std::unique_ptr<JournalStore> store = JournalStore::open(dir.path(), &opened);
+        if (!store ||
+            !store->set_progress(QString::fromLatin1(MqttPublisher::PROGRESS_CONSUMER), {0, 0})) {
+            f.ok = false;
+            return;
+        }
+    }
+    Subscriber subscriber;
+    if (!subscriber.start(port, TOPIC)) {
+        f.ok = false;
+        return;
+    }
+    MqttPublisher publisher;
+    QElapsedTimer timer;
+    timer.start();
+    if (publisher.start(dir.path(), options_for(port))) {
+        f.ok = false;
+        return;
+    }
+    const bool all =
+        wait_until([&] { return subscriber.counter.received.load() >= readings; }, 600000);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const double cpu = thread_cpu_seconds("mqtt publisher");
+    publisher.stop();
+    f.readings = readings;
+    f.readings_per_second = double(readings) / seconds;
+    f.cpu_us_per_reading = cpu * 1e6 / double(readings);
+    f.ok = f.ok && all;
+}
+
+// A pump tick's lines every 100 ms through the journal writer at its usual commit interval.
+void latency(MqttFigures &f, int port, int seconds)
+{
+    QTemporaryDir dir;
+    JournalWriter writer;
+    if (writer.open(dir.path())) {
+        f.ok = false;
+        return;
+    }
+    Subscriber subscriber;
+    MqttPublisher publisher;
+    QObject::connect(&writer, &JournalWriter::committed, &writer,
+                     [&publisher] { publisher.notify_committed(); });
+    if (!subscriber.start(port, TOPIC) || publisher.start(dir.path(), options_for(port)) ||
+        !wait_until([&] { return publisher.status().state == MqttPublisher::State::Connected; },
+                    10000)) {
+        f.ok = false;
+        return;
+    }
+    writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
+    constexpr int PER_TICK = 300;
+    const int ticks = seconds * 10;
+    for (int t = 0; t < ticks; ++t) {
+        JournalBatch batch;
+        const QString sent = QString::number(now_us());
+        for (int i = 0; i < PER_TICK; ++i)
+            batch.add_measurement(QStringLiteral("05:21:38.912"), sent, QStringLiteral("g"));
+        writer.append(std::move(batch));
+        wait_until([] { return false; }, 100);
+    }
+    const bool all = wait_until(
+        [&] { return subscriber.counter.received.load() >= qint64(ticks) * PER_TICK; }, 30000);
+    publisher.stop();
+    writer.shut_down();
+    std::vector<double> l;
+    {
+        std::lock_guard lock(subscriber.counter.mutex);
+        l = subscriber.counter.latencies_ms;
+    }
+    if (l.empty() || !all) {
+        f.ok = false;
+        return;
+    }
+    std::sort(l.begin(), l.end());
+    f.latency_median_ms = l[l.size() / 2];
+    f.latency_p99_ms = l[std::min(l.size() - 1, l.size() * 99 / 100)];
+}
+
+} // namespace
+
+MqttFigures run_mqtt(qint64 readings, int latency_seconds)
+{
+    MqttFigures f;
+    MqttTestBroker broker;
+    if (const QString error = broker.start(); !error.isEmpty()) {
+        f.skipped = error;
+        return f;
+    }
+    throughput(f, broker.port(), readings);
+    latency(f, broker.port(), latency_seconds);
+    return f;
+}

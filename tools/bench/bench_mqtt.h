@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+struct MqttFigures
+{
+    qint64 readings = 0;
+    // A backlog in the journal published through a local broker at QoS 1, until the last
+    // reading reached a subscriber.
+    double readings_per_second = 0;
+    // CPU time of the publisher's thread per published reading.
+    double cpu_us_per_reading = 0;
+    // From the hand-over of a pump tick's lines (when the pane shows them) to their arrival at a
+    // subscriber, at a steady 3,000 readings per second.
+    double latency_median_ms = 0;
+    double latency_p99_ms = 0;
+    bool ok = true;
+    // Why no figures could be taken (no broker installed), empty otherwise.
+    QString skipped;
+};
+
+// Runs a Mosquitto broker on 127.0.0.1 for the run.
+MqttFigures run_mqtt(qint64 readings, int latency_seconds);
