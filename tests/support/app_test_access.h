@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/serial_data_logger_app.h"
+#include "journal/app_journal.h"
 
 // Sets up state that the public flows would need a port or a long run to reach. Reading goes
 // through the application object's own accessors.
@@ -27,6 +28,8 @@ struct AppTestAccess
     // The journal's session as Connect and Disconnect begin and end it, without a port.
     static void begin_journal_session(SerialDataLoggerApp &app) { app._journal_begin_session(); }
     static void end_journal_session(SerialDataLoggerApp &app) { app._journal_end_session(); }
+    // The journal off without a word, as if it had never been opened.
+    static void silence_journal(SerialDataLoggerApp &app) { app.journal_->off = true; }
     static HandoffQueue &data_queue(SerialDataLoggerApp &app)
     {
         return app.acquisition_.data_queue;

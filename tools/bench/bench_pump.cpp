@@ -10,6 +10,8 @@ void start_pump(SerialDataLoggerApp &app, bool journal)
 {
     if (journal)
         AppTestAccess::begin_journal_session(app);
+    else
+        AppTestAccess::silence_journal(app);
     AppTestAccess::set_running(app, true);
     app.process_queue();
 }
