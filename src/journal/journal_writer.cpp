@@ -2,6 +2,9 @@
 
 #include "journal/journal_worker.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // How often the GUI thread picks up what the writer reported, while it has work under way.
@@ -59,6 +62,9 @@ void JournalWriter::run(QString folder, JournalCheck check, std::promise<QString
         worker_->apply_all(commands);
         worker_->commit_if_due();
         lock.lock();
+        // The lines' strings were allocated by the GUI thread: freed there too, its allocator
+        // reuses their memory for the next lines instead of taking fresh memory all the time.
+        std::move(commands.begin(), commands.end(), std::back_inserter(spent_));
         idle_ = queue_.empty() && !worker_->commit_deadline();
     }
     lock.unlock();
@@ -71,10 +77,12 @@ void JournalWriter::push(JournalCommand &&command)
 {
     if (!on_.load())
         return;
+    std::deque<JournalCommand> spent;
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(command));
         idle_ = false;
+        spent.swap(spent_);
     }
     wake_.notify_one();
     if (!delivery_.isActive())
@@ -127,10 +135,12 @@ void JournalWriter::drop_queue()
 void JournalWriter::deliver()
 {
     std::vector<Report> reports;
+    std::deque<JournalCommand> spent;
     bool idle = false;
     {
         const std::lock_guard lock(mutex_);
         reports.swap(reports_);
+        spent.swap(spent_);
         idle = idle_;
     }
     if (idle)

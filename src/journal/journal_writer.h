@@ -147,6 +147,8 @@ private:
     bool stopping_ = false;
     bool idle_ = true; // nothing queued and nothing uncommitted
     std::vector<Report> reports_;
+    // Commands the writer has applied, to be destroyed on the GUI thread that made them.
+    std::deque<JournalCommand> spent_;
     std::condition_variable flushed_wake_;
     quint64 flushes_asked_ = 0;
     quint64 flushes_done_ = 0;
