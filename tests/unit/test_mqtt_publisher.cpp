@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <numeric>
 
 using namespace std::chrono_literals;
@@ -51,10 +52,17 @@ JournalBatch readings(int first, int count)
 struct Logger
 {
     explicit Logger(const QString &folder) : w(folder, 20ms) {}
-    void attach(MqttPublisher &publisher)
+    // Told until the returned link goes, which must be before the publisher goes.
+    struct Link
     {
-        QObject::connect(&w.writer, &JournalWriter::committed, &w.writer,
-                         [&publisher] { publisher.notify_committed(); });
+        QMetaObject::Connection connection;
+        ~Link() { QObject::disconnect(connection); }
+    };
+    [[nodiscard]] std::unique_ptr<Link> attach(MqttPublisher &publisher)
+    {
+        return std::make_unique<Link>(
+            Link{QObject::connect(&w.writer, &JournalWriter::committed, &w.writer,
+                                  [&publisher] { publisher.notify_committed(); })});
     }
     qint64 begin()
     {
@@ -188,7 +196,7 @@ private slots:
         QTemporaryDir dir;
         Logger logger(dir.path());
         MqttPublisher publisher;
-        logger.attach(publisher);
+        const auto link = logger.attach(publisher);
         QCOMPARE(publisher.start(dir.path(), options_for(broker.port(), qos, console)),
                  std::nullopt);
         QVERIFY(connected(publisher));
@@ -259,7 +267,7 @@ private slots:
         QTemporaryDir dir;
         Logger logger(dir.path());
         MqttPublisher publisher;
-        logger.attach(publisher);
+        const auto link = logger.attach(publisher);
         QCOMPARE(publisher.start(dir.path(), options_for(broker.port())), std::nullopt);
         QVERIFY(connected(publisher));
         const qint64 session = logger.begin();
@@ -296,7 +304,7 @@ private slots:
             MqttPublisher first;
             QCOMPARE(first.start(dir.path(), options_for(broker.port() ? broker.port() : 1)),
                      std::nullopt);
-            logger.attach(first);
+            const auto link = logger.attach(first);
             logger.write(0, 100);
             QTRY_COMPARE(first.status().queued, 100);
             QCOMPARE(first.status().state, MqttPublisher::State::Waiting);
@@ -347,7 +355,7 @@ private slots:
         Logger logger(dir.path());
         logger.begin();
         MqttPublisher publisher;
-        logger.attach(publisher);
+        const auto link = logger.attach(publisher);
         QCOMPARE(publisher.start(dir.path(), options), std::nullopt);
         logger.write(0, 20);
         QTRY_VERIFY(publisher.status().error_count > 0);
@@ -400,7 +408,7 @@ private slots:
         Logger logger(dir.path());
         logger.begin();
         MqttPublisher publisher;
-        logger.attach(publisher);
+        const auto link = logger.attach(publisher);
         QCOMPARE(publisher.start(dir.path(), options), std::nullopt);
         logger.write(0, 10);
         if (error.isEmpty()) {
