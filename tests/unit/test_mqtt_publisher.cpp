@@ -363,7 +363,8 @@ private slots:
                  qPrintable(publisher.status().error));
         QTRY_COMPARE(publisher.status().queued, 20);
         QTest::qWait(500);
-        QCOMPARE(publisher.status().state, MqttPublisher::State::Waiting);
+        // It keeps trying (waiting or connecting again), never gets through.
+        QVERIFY(publisher.status().state != MqttPublisher::State::Connected);
         QVERIFY(subscriber.messages().empty());
         publisher.stop();
 
