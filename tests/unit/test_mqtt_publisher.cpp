@@ -307,7 +307,7 @@ private slots:
             const auto link = logger.attach(first);
             logger.write(0, 100);
             QTRY_COMPARE(first.status().queued, 100);
-            QCOMPARE(first.status().state, MqttPublisher::State::Waiting);
+            QTRY_COMPARE(first.status().state, MqttPublisher::State::Waiting);
             QVERIFY2(first.status().error.contains(QStringLiteral("refused")),
                      qPrintable(first.status().error));
             first.stop();
