@@ -135,12 +135,12 @@ void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo>
             std::size_t m = 0;
             for (const JournalBatch::Kind kind : part->order()) {
                 if (kind == JournalBatch::Kind::Console) {
-                    const QString &line = part->console()[c++].text;
+                    const QString line = part->console()[c++].text.toString();
                     session_.restore_console_entry(line);
                     panes_->append_console(line);
                     ++console;
                 } else {
-                    const JournalMeasurement &r = part->measurements()[m++];
+                    const JournalMeasurement r = part->measurements()[m++];
                     session_.restore_record(r.timestamp, r.value, r.unit);
                     if (r.epoch_ms > 0)
                         chart_model_.add_reading(r.epoch_ms, r.timestamp, r.value, r.unit);
@@ -220,7 +220,7 @@ void SerialDataLoggerApp::_send_journal_batch()
     if (!journal_->writing() || !journal_->in_session || journal_->batch.empty())
         return;
     journal_->writer->append(std::move(journal_->batch));
-    journal_->batch.clear();
+    journal_->batch = journal_->writer->spare_batch();
 }
 
 void SerialDataLoggerApp::_journal_cleared()

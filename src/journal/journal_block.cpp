@@ -87,7 +87,7 @@ void JournalBlockEncoder::put_length(quint64 n)
     data_.append(char(n));
 }
 
-bool JournalBlockEncoder::put_text(const QString &text)
+bool JournalBlockEncoder::put_text(QStringView text)
 {
     if (!text.isValidUtf16()) {
         put_length(quint64(text.size()) * 2);
@@ -113,14 +113,14 @@ bool JournalBlockEncoder::put_text(const QString &text)
     return false;
 }
 
-void JournalBlockEncoder::add(const JournalConsoleEntry &entry)
+void JournalBlockEncoder::add(const JournalConsoleRow &entry)
 {
     const qsizetype flags_at = data_.size();
     data_.append(char(0));
-    quint8 flags = entry.raw.isNull() ? 0 : HAS_RAW;
+    quint8 flags = entry.undecodable ? HAS_RAW : 0;
     if (put_text(entry.text))
         flags |= FIRST_UTF16;
-    if (!entry.raw.isNull()) {
+    if (entry.undecodable) {
         put_length(quint64(entry.raw.size()));
         data_.append(entry.raw);
     }
@@ -128,14 +128,14 @@ void JournalBlockEncoder::add(const JournalConsoleEntry &entry)
     ++console_;
 }
 
-void JournalBlockEncoder::add(const JournalMeasurement &m)
+void JournalBlockEncoder::add(const JournalMeasurementRow &m)
 {
     const qsizetype flags_at = data_.size();
     data_.append(char(0));
     quint8 flags = MEASUREMENT;
-    const QString *texts[] = {&m.timestamp, &m.value, &m.unit};
+    const QStringView texts[] = {m.timestamp, m.value, m.unit};
     for (int i = 0; i < 3; ++i) {
-        if (put_text(*texts[i]))
+        if (put_text(texts[i]))
             flags |= quint8(FIRST_UTF16 << i);
     }
     // Times before 1970 are not a clock reading this program makes.
@@ -163,22 +163,19 @@ bool decode_journal_block(QByteArrayView data, JournalBatch &batch)
             const std::optional<quint64> epoch = u ? in.number() : std::nullopt;
             if (!epoch || *epoch > quint64(std::numeric_limits<qint64>::max()))
                 return false;
-            batch.add_measurement(std::move(*t), std::move(*v), std::move(*u), qint64(*epoch));
+            batch.add_measurement(*t, *v, *u, qint64(*epoch));
         } else {
             std::optional<QString> text = in.text(flags & FIRST_UTF16);
             if (!text)
                 return false;
-            QByteArray raw;
+            QByteArrayView raw;
             if (flags & HAS_RAW) {
                 const std::optional<QByteArrayView> b = in.bytes();
                 if (!b)
                     return false;
-                // Not null even when empty: an empty packet that could not be decoded is still one.
-                raw = QByteArray(b->data(), b->size());
-                if (raw.isNull())
-                    raw = QByteArray("");
+                raw = *b;
             }
-            batch.add_console(std::move(*text), std::move(raw));
+            batch.add_console(*text, raw, flags & HAS_RAW);
         }
     }
     return true;

@@ -20,8 +20,16 @@ public:
     static constexpr qint64 MAX_LINES = 4096;
     static constexpr qsizetype MAX_BYTES = 1 << 20;
 
-    void add(const JournalConsoleEntry &entry);
-    void add(const JournalMeasurement &measurement);
+    void add(const JournalConsoleRow &entry);
+    void add(const JournalMeasurementRow &measurement);
+    void add(const JournalConsoleEntry &entry)
+    {
+        add(JournalConsoleRow{entry.text, entry.raw, !entry.raw.isNull()});
+    }
+    void add(const JournalMeasurement &m)
+    {
+        add(JournalMeasurementRow{m.timestamp, m.value, m.unit, m.epoch_ms});
+    }
     bool empty() const { return lines() == 0; }
     bool full() const { return lines() >= MAX_LINES || data_.size() >= MAX_BYTES; }
     qint64 lines() const { return console_ + measurements_; }
@@ -33,7 +41,7 @@ public:
 private:
     void put_length(quint64 n);
     // Returns whether the text went in as UTF-16.
-    bool put_text(const QString &text);
+    bool put_text(QStringView text);
 
     QByteArray data_;
     qint64 console_ = 0;

@@ -183,12 +183,16 @@ std::optional<BlockRange> read_blocks(const QSqlDatabase &db, qint64 session, bo
     return range;
 }
 
-template <typename Row>
-std::vector<Row> rows_from(const std::vector<Row> &all, qint64 start, qint64 first, qint64 count)
+template <typename Owned, typename Rows>
+std::vector<Owned> rows_from(const Rows &all, qint64 start, qint64 first, qint64 count)
 {
     const qint64 skip = std::clamp<qint64>(first - start, 0, qint64(all.size()));
     const qint64 take = std::clamp<qint64>(count, 0, qint64(all.size()) - skip);
-    return std::vector<Row>(all.begin() + skip, all.begin() + skip + take);
+    std::vector<Owned> rows;
+    rows.reserve(std::size_t(take));
+    for (qint64 i = skip; i < skip + take; ++i)
+        rows.push_back(all[std::size_t(i)].owned());
+    return rows;
 }
 
 } // namespace
@@ -224,7 +228,7 @@ JournalStore::read_console(qint64 session, qint64 first, qint64 count) const
         read_blocks(database(), session, true, first, count, error_);
     if (!range)
         return std::nullopt;
-    return rows_from(range->batch.console(), range->start, first, count);
+    return rows_from<JournalConsoleEntry>(range->batch.console(), range->start, first, count);
 }
 
 std::optional<std::vector<JournalMeasurement>>
@@ -234,7 +238,7 @@ JournalStore::read_measurements(qint64 session, qint64 first, qint64 count) cons
         read_blocks(database(), session, false, first, count, error_);
     if (!range)
         return std::nullopt;
-    return rows_from(range->batch.measurements(), range->start, first, count);
+    return rows_from<JournalMeasurement>(range->batch.measurements(), range->start, first, count);
 }
 
 bool JournalStore::remove(const JournalSessionInfo &session)
@@ -356,14 +360,10 @@ std::optional<JournalBatch> JournalCursor::next(std::size_t max_rows)
             ++(kind == JournalBatch::Kind::Console ? console_at_ : measurement_at_);
             continue;
         }
-        // Copies share the texts' data: no characters are copied.
-        if (kind == JournalBatch::Kind::Console) {
-            const JournalConsoleEntry &e = pending_.console()[console_at_++];
-            batch.add_console(e.text, e.raw);
-        } else {
-            const JournalMeasurement &m = pending_.measurements()[measurement_at_++];
-            batch.add_measurement(m.timestamp, m.value, m.unit, m.epoch_ms);
-        }
+        if (kind == JournalBatch::Kind::Console)
+            batch.add(pending_.console()[console_at_++]);
+        else
+            batch.add(pending_.measurements()[measurement_at_++]);
     }
     return batch;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 // Whether opening reads the whole file to check it. A second connection opened right after a
@@ -34,44 +37,235 @@ struct JournalMeasurement
     friend bool operator==(const JournalMeasurement &, const JournalMeasurement &) = default;
 };
 
+// A batch's rows as views into the batch's own buffers: valid while the batch is unchanged.
+struct JournalConsoleRow
+{
+    QStringView text;
+    QByteArrayView raw;
+    // Whether the packet could not be decoded: then `raw` holds its bytes, however few.
+    bool undecodable = false;
+
+    JournalConsoleEntry owned() const
+    {
+        QByteArray bytes;
+        if (undecodable) {
+            bytes = raw.toByteArray();
+            // Not null even when empty: an empty packet that could not be decoded is still one.
+            if (bytes.isNull())
+                bytes = QByteArray("");
+        }
+        return {text.toString(), std::move(bytes)};
+    }
+    operator JournalConsoleEntry() const { return owned(); }
+    friend bool operator==(const JournalConsoleRow &a, const JournalConsoleRow &b)
+    {
+        return a.text == b.text && a.undecodable == b.undecodable && a.raw == b.raw;
+    }
+};
+
+struct JournalMeasurementRow
+{
+    QStringView timestamp;
+    QStringView value;
+    QStringView unit;
+    qint64 epoch_ms = 0;
+
+    JournalMeasurement owned() const
+    {
+        return {timestamp.toString(), value.toString(), unit.toString(), epoch_ms};
+    }
+    operator JournalMeasurement() const { return owned(); }
+    friend bool operator==(const JournalMeasurementRow &a, const JournalMeasurementRow &b)
+    {
+        return a.timestamp == b.timestamp && a.value == b.value && a.unit == b.unit &&
+               a.epoch_ms == b.epoch_ms;
+    }
+};
+
 // Lines in arrival order. The GUI fills one per pump tick and hands it over whole; reading a
 // stored session gives its rows back in the same shape, a chunk at a time.
+//
+// The texts are copied into two buffers the batch owns rather than kept as strings: a tick's
+// batch is then a handful of allocations, not several per line, and once written it can be
+// cleared and filled again without touching the allocator.
 class JournalBatch
 {
 public:
     enum class Kind : std::uint8_t { Console, Measurement };
 
-    void add_console(QString text, QByteArray raw = {})
+    // A null `raw` means the text was decoded; otherwise the packet's bytes go with it.
+    void add_console(QStringView text, const QByteArray &raw = {})
+    {
+        add_console(text, QByteArrayView(raw), !raw.isNull());
+    }
+    void add_console(QStringView text, QByteArrayView raw, bool undecodable)
     {
         order_.push_back(Kind::Console);
-        console_.push_back({std::move(text), std::move(raw)});
+        const std::size_t raw_at = raw_.size();
+        if (undecodable)
+            raw_.insert(raw_.end(), raw.begin(), raw.end());
+        console_.push_back(
+            {put(text), raw_at, undecodable ? std::size_t(raw.size()) : 0, undecodable});
     }
-    void add_measurement(QString timestamp, QString value, QString unit, qint64 epoch_ms = 0)
+    void add(const JournalConsoleRow &row) { add_console(row.text, row.raw, row.undecodable); }
+    void add_measurement(QStringView timestamp, QStringView value, QStringView unit,
+                         qint64 epoch_ms = 0)
     {
         order_.push_back(Kind::Measurement);
-        measurements_.push_back(
-            {std::move(timestamp), std::move(value), std::move(unit), epoch_ms});
+        measurements_.push_back({put(timestamp), put(value), put(unit), epoch_ms});
+    }
+    void add(const JournalMeasurementRow &row)
+    {
+        add_measurement(row.timestamp, row.value, row.unit, row.epoch_ms);
     }
     bool empty() const { return order_.empty(); }
     std::size_t size() const { return order_.size(); }
+    // Keeps the buffers for the next batch.
     void clear()
     {
         order_.clear();
         console_.clear();
         measurements_.clear();
+        text_.clear();
+        raw_.clear();
+    }
+    // Bytes the buffers hold on to, filled or not.
+    std::size_t capacity_bytes() const
+    {
+        return order_.capacity() + console_.capacity() * sizeof(ConsoleSlot) +
+               measurements_.capacity() * sizeof(MeasurementSlot) +
+               text_.capacity() * sizeof(char16_t) + raw_.capacity();
     }
 
     // Which kind the n-th row is; the rows of each kind keep their own order.
     const std::vector<Kind> &order() const { return order_; }
-    const std::vector<JournalConsoleEntry> &console() const { return console_; }
-    const std::vector<JournalMeasurement> &measurements() const { return measurements_; }
 
-    friend bool operator==(const JournalBatch &, const JournalBatch &) = default;
+    template <typename Row, Row (JournalBatch::*Get)(std::size_t) const> class Rows
+    {
+    public:
+        class iterator
+        {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = Row;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = Row;
+
+            iterator() = default;
+            iterator(const JournalBatch *batch, std::size_t at) : batch_(batch), at_(at) {}
+            Row operator*() const { return (batch_->*Get)(at_); }
+            iterator &operator++()
+            {
+                ++at_;
+                return *this;
+            }
+            iterator operator++(int)
+            {
+                iterator before = *this;
+                ++at_;
+                return before;
+            }
+            iterator &operator+=(difference_type n)
+            {
+                at_ += std::size_t(n);
+                return *this;
+            }
+            friend iterator operator+(iterator i, difference_type n) { return i += n; }
+            friend difference_type operator-(const iterator &a, const iterator &b)
+            {
+                return difference_type(a.at_) - difference_type(b.at_);
+            }
+            friend bool operator==(const iterator &, const iterator &) = default;
+
+        private:
+            const JournalBatch *batch_ = nullptr;
+            std::size_t at_ = 0;
+        };
+
+        Rows(const JournalBatch *batch, std::size_t size) : batch_(batch), size_(size) {}
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        Row operator[](std::size_t i) const { return (batch_->*Get)(i); }
+        Row at(std::size_t i) const
+        {
+            if (i >= size_)
+                throw std::out_of_range("JournalBatch row");
+            return (*this)[i];
+        }
+        Row front() const { return (*this)[0]; }
+        Row back() const { return (*this)[size_ - 1]; }
+        iterator begin() const { return {batch_, 0}; }
+        iterator end() const { return {batch_, size_}; }
+        friend bool operator==(const Rows &a, const Rows &b)
+        {
+            return std::equal(a.begin(), a.end(), b.begin(), b.end());
+        }
+
+    private:
+        const JournalBatch *batch_;
+        std::size_t size_;
+    };
+
+    JournalConsoleRow console_row(std::size_t i) const
+    {
+        const ConsoleSlot &s = console_[i];
+        return {view(s.text), QByteArrayView(raw_.data() + s.raw_at, qsizetype(s.raw_size)),
+                s.undecodable};
+    }
+    JournalMeasurementRow measurement_row(std::size_t i) const
+    {
+        const MeasurementSlot &s = measurements_[i];
+        return {view(s.timestamp), view(s.value), view(s.unit), s.epoch_ms};
+    }
+    using ConsoleRows = Rows<JournalConsoleRow, &JournalBatch::console_row>;
+    using MeasurementRows = Rows<JournalMeasurementRow, &JournalBatch::measurement_row>;
+    ConsoleRows console() const { return {this, console_.size()}; }
+    MeasurementRows measurements() const { return {this, measurements_.size()}; }
+
+    friend bool operator==(const JournalBatch &a, const JournalBatch &b)
+    {
+        return a.order_ == b.order_ && a.console() == b.console() &&
+               a.measurements() == b.measurements();
+    }
 
 private:
+    struct Span
+    {
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
+    struct ConsoleSlot
+    {
+        Span text;
+        std::size_t raw_at = 0;
+        std::size_t raw_size = 0;
+        bool undecodable = false;
+    };
+    struct MeasurementSlot
+    {
+        Span timestamp;
+        Span value;
+        Span unit;
+        qint64 epoch_ms = 0;
+    };
+
+    Span put(QStringView text)
+    {
+        const Span span{text_.size(), std::size_t(text.size())};
+        text_.insert(text_.end(), text.utf16(), text.utf16() + text.size());
+        return span;
+    }
+    QStringView view(Span span) const
+    {
+        return QStringView(text_.data() + span.at, qsizetype(span.size));
+    }
+
     std::vector<Kind> order_;
-    std::vector<JournalConsoleEntry> console_;
-    std::vector<JournalMeasurement> measurements_;
+    std::vector<ConsoleSlot> console_;
+    std::vector<MeasurementSlot> measurements_;
+    std::vector<char16_t> text_;
+    std::vector<char> raw_;
 };
 
 // What the app knows about a session when it begins.

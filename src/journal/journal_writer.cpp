@@ -10,6 +10,11 @@ namespace {
 // How often the GUI thread picks up what the writer reported, while it has work under way.
 constexpr int DELIVERY_PERIOD_MS = 50;
 
+// A batch is kept for reuse only up to this size: one filled by a burst of line noise would
+// otherwise hold its memory for good.
+constexpr std::size_t SPARE_BYTES_MAX = 8 << 20;
+constexpr std::size_t SPARES_MAX = 2;
+
 } // namespace
 
 JournalWriter::JournalWriter(std::chrono::milliseconds commit_interval, QObject *parent)
@@ -61,10 +66,24 @@ void JournalWriter::run(QString folder, JournalCheck check, std::promise<QString
         lock.unlock();
         worker_->apply_all(commands);
         worker_->commit_if_due();
+        std::vector<JournalBatch> emptied;
+        for (JournalCommand &c : commands) {
+            if (auto *append = std::get_if<journal_command::Append>(&c);
+                append && append->batch.capacity_bytes() <= SPARE_BYTES_MAX) {
+                append->batch.clear();
+                emptied.push_back(std::move(append->batch));
+            }
+        }
+        commands.clear();
         lock.lock();
-        // The lines' strings were allocated by the GUI thread: freed there too, its allocator
-        // reuses their memory for the next lines instead of taking fresh memory all the time.
-        std::move(commands.begin(), commands.end(), std::back_inserter(spent_));
+        for (JournalBatch &b : emptied) {
+            if (spare_.size() < SPARES_MAX)
+                spare_.push_back(std::move(b));
+        }
+        if (flushes_applied_ > 0) {
+            flushes_done_ += std::exchange(flushes_applied_, 0);
+            flushed_wake_.notify_all();
+        }
         idle_ = queue_.empty() && !worker_->commit_deadline();
     }
     lock.unlock();
@@ -77,12 +96,10 @@ void JournalWriter::push(JournalCommand &&command)
 {
     if (!on_.load())
         return;
-    std::deque<JournalCommand> spent;
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(command));
         idle_ = false;
-        spent.swap(spent_);
     }
     wake_.notify_one();
     if (!delivery_.isActive())
@@ -119,11 +136,8 @@ bool JournalWriter::flush(std::chrono::milliseconds timeout)
 
 void JournalWriter::flushed()
 {
-    {
-        const std::lock_guard lock(mutex_);
-        ++flushes_done_;
-    }
-    flushed_wake_.notify_all();
+    // Told once the batches written with it are back among the spares (see run()).
+    ++flushes_applied_;
 }
 
 void JournalWriter::drop_queue()
@@ -135,12 +149,10 @@ void JournalWriter::drop_queue()
 void JournalWriter::deliver()
 {
     std::vector<Report> reports;
-    std::deque<JournalCommand> spent;
     bool idle = false;
     {
         const std::lock_guard lock(mutex_);
         reports.swap(reports_);
-        spent.swap(spent_);
         idle = idle_;
     }
     if (idle)
@@ -169,6 +181,16 @@ void JournalWriter::append(JournalBatch &&batch)
 {
     if (!batch.empty())
         push(journal_command::Append{std::move(batch)});
+}
+
+JournalBatch JournalWriter::spare_batch()
+{
+    const std::lock_guard lock(mutex_);
+    if (spare_.empty())
+        return {};
+    JournalBatch batch = std::move(spare_.back());
+    spare_.pop_back();
+    return batch;
 }
 
 void JournalWriter::mark_cleared(std::optional<JournalSessionStart> next)

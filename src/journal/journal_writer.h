@@ -86,6 +86,8 @@ public:
     void begin_session(JournalSessionStart start);
     // One pump tick's lines, moved in whole.
     void append(JournalBatch &&batch);
+    // An empty batch, one written before when there is one, to fill for the next append.
+    JournalBatch spare_batch();
     // Clear Data: the current session is marked cleared and ended, and `next` begins (when
     // acquisition goes on; pass none when disconnected).
     void mark_cleared(std::optional<JournalSessionStart> next);
@@ -147,11 +149,13 @@ private:
     bool stopping_ = false;
     bool idle_ = true; // nothing queued and nothing uncommitted
     std::vector<Report> reports_;
-    // Commands the writer has applied, to be destroyed on the GUI thread that made them.
-    std::deque<JournalCommand> spent_;
+    // Written batches, emptied, for the GUI thread to fill again: their buffers are already
+    // the size a tick needs.
+    std::vector<JournalBatch> spare_;
     std::condition_variable flushed_wake_;
     quint64 flushes_asked_ = 0;
     quint64 flushes_done_ = 0;
+    quint64 flushes_applied_ = 0; // writer thread only
     // Runs on the GUI thread only while the writer has something under way.
     QTimer delivery_;
 };

@@ -64,9 +64,17 @@ private slots:
             // Enough lines for several stored blocks, with the long lines among them.
             const JournalBatch batches[] = {awkward_rows(), numbered_batch(0, 9000), awkward_rows(),
                                             numbered_batch(9000, 1)};
+            // Filled as the app fills it: a batch the writer has written comes back empty with
+            // its buffers, and must then carry only the new rows.
+            JournalBatch batch;
             for (const JournalBatch &b : batches) {
                 append_rows(expected, b);
-                w.writer.append(JournalBatch(b));
+                QVERIFY(batch.empty());
+                append_rows(batch, b);
+                w.writer.append(std::move(batch));
+                QVERIFY(w.writer.flush(std::chrono::seconds(10)));
+                batch = w.writer.spare_batch();
+                QVERIFY(batch.capacity_bytes() > 0);
             }
             id = w.session(0);
             w.writer.shut_down();

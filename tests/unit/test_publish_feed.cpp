@@ -44,7 +44,7 @@ QStringList expected_rows(qint64 session, const JournalBatch &batch, bool consol
                        .arg(batch.measurements()[m].value);
             ++m;
         } else {
-            QString text = batch.console()[c].text;
+            QString text = batch.console()[c].text.toString();
             text = text.mid(text.indexOf(u'\u2192') + 2).chopped(1);
             if (console)
                 out << QStringLiteral("c:%1:%2:%3").arg(session).arg(c + 1).arg(text);
