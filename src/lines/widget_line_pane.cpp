@@ -225,7 +225,7 @@ QString LinePane::line(qsizetype index) const
 
 qsizetype LinePane::lineLength(qsizetype index) const
 {
-    return index < lines_.size() ? lines_.at(index).size() : open_line_.size();
+    return index < lines_.size() ? lines_.length(index) : open_line_.size();
 }
 
 QString LinePane::toPlainText() const
