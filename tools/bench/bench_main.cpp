@@ -1,8 +1,7 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
 //   serial-logger-bench [--quick]
-//                       [--only
-//                       pipeline,serial,export,startup,chart,journal,hostile,idle,steady,mqtt]
-//                       [--lines N] [--no-journal]
+//       [--only pipeline,serial,export,startup,chart,journal,hostile,idle,steady,mqtt]
+//       [--lines N] [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
 // offscreen platform: QT_QPA_PLATFORM=offscreen.
