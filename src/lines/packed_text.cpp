@@ -15,6 +15,70 @@ constexpr std::uint32_t FORM_MASK = (1u << FORM_BITS) - 1;
 // Offsets share their 32 bits with the form.
 constexpr std::size_t MOST_BLOCK_BYTES = std::size_t(1) << (32 - FORM_BITS);
 
+// A run of fewer byte pairs is kept as text: it saves little, and ordinary lines are short.
+constexpr qsizetype HEX_MIN_PAIRS = 32;
+// Characters after the run that stay text (the console entry's line feed).
+constexpr qsizetype HEX_MOST_AFTER = 2;
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+bool is_hex_digit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+int hex_value(char16_t c)
+{
+    return c <= u'9' ? c - u'0' : c - u'A' + 10;
+}
+
+std::uint32_t get_u32(const char *at)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void put_u32(char *at, std::size_t value)
+{
+    const auto narrow = std::uint32_t(value);
+    std::memcpy(at, &narrow, sizeof narrow);
+}
+
+// UTF-16 units of valid UTF-8: one per sequence, two for those beyond the BMP.
+qsizetype utf16_length(const char *data, qsizetype bytes)
+{
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < bytes; ++i) {
+        const uchar c = uchar(data[i]);
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+    }
+    return units;
+}
+
+// A text kept in the hex form, in its three parts.
+struct HexParts
+{
+    QByteArrayView before;
+    QByteArrayView bytes;
+    QByteArrayView after;
+
+    explicit HexParts(QByteArrayView stored)
+    {
+        const qsizetype before_size = get_u32(stored.data());
+        before = stored.sliced(4, before_size);
+        const qsizetype count = get_u32(stored.data() + 4 + before_size);
+        bytes = stored.sliced(8 + before_size, count);
+        after = stored.sliced(8 + before_size + count);
+    }
+    qsizetype length() const
+    {
+        const qsizetype hex = bytes.isEmpty() ? 0 : 3 * bytes.size() - 1;
+        return utf16_length(before.data(), before.size()) + hex +
+               utf16_length(after.data(), after.size());
+    }
+};
+
 // Writes text as Latin-1 and returns true, or false when a character does not fit.
 bool put_latin1(QStringView text, char *out)
 {
@@ -47,8 +111,52 @@ char *PackedText::reserve(std::size_t bytes, Slot &slot)
     return out;
 }
 
+bool PackedText::append_hex(QStringView text)
+{
+    if (text.size() < 3 * HEX_MIN_PAIRS)
+        return false;
+    const char16_t *t = text.utf16();
+    qsizetype end = text.size();
+    for (qsizetype k = 0; k < HEX_MOST_AFTER && end > 0 && !is_hex_digit(t[end - 1]); ++k)
+        --end;
+    // From the end back: pairs, one blank between two of them.
+    qsizetype start = end;
+    qsizetype pairs = 0;
+    while (start >= 2 && is_hex_digit(t[start - 1]) && is_hex_digit(t[start - 2])) {
+        start -= 2;
+        ++pairs;
+        if (start >= 3 && t[start - 1] == u' ' && is_hex_digit(t[start - 2]) &&
+            is_hex_digit(t[start - 3]))
+            --start;
+        else
+            break;
+    }
+    const QStringView before = text.first(start);
+    const QStringView after = text.sliced(end);
+    if (pairs < HEX_MIN_PAIRS || !before.isValidUtf16() || !after.isValidUtf16())
+        return false;
+
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const std::size_t room = 8 + std::size_t(encoder.requiredSpace(before.size())) +
+                             std::size_t(pairs) + std::size_t(encoder.requiredSpace(after.size()));
+    Slot slot = 0;
+    char *const stored = reserve(room, slot);
+    char *out = encoder.appendToBuffer(stored + 4, before);
+    put_u32(stored, std::size_t(out - stored - 4));
+    put_u32(out, std::size_t(pairs));
+    out += 4;
+    for (qsizetype at = start; at < end; at += 3)
+        *out++ = char(hex_value(t[at]) << 4 | hex_value(t[at + 1]));
+    out = encoder.appendToBuffer(out, after);
+    blocks_.back().used -= room - std::size_t(out - stored);
+    slots_.push_back(slot | Slot(Form::Hex));
+    return true;
+}
+
 void PackedText::append_joined(std::initializer_list<QStringView> parts)
 {
+    if (parts.size() == 1 && append_hex(*parts.begin()))
+        return;
     qsizetype chars = 0;
     for (QStringView part : parts)
         chars += part.size();
@@ -107,6 +215,11 @@ QString PackedText::at(qsizetype index) const
 {
     const Stored text = stored(index);
     switch (text.form) {
+    case Form::Hex: {
+        QString rebuilt;
+        read(index, rebuilt);
+        return rebuilt;
+    }
     case Form::Latin1:
         return QString::fromLatin1(text.data, text.bytes);
     case Form::Utf8:
@@ -123,6 +236,21 @@ void PackedText::read(qsizetype index, QString &into) const
 {
     const Stored text = stored(index);
     switch (text.form) {
+    case Form::Hex: {
+        const HexParts parts(QByteArrayView(text.data, text.bytes));
+        into.resize(parts.length());
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar *out = decoder.appendToBuffer(into.data(), parts.before);
+        for (qsizetype i = 0; i < parts.bytes.size(); ++i) {
+            if (i > 0)
+                *out++ = u' ';
+            const uchar byte = uchar(parts.bytes[i]);
+            *out++ = QLatin1Char(HEX_DIGITS[byte >> 4]);
+            *out++ = QLatin1Char(HEX_DIGITS[byte & 0xF]);
+        }
+        decoder.appendToBuffer(out, parts.after);
+        return;
+    }
     case Form::Latin1: {
         into.resize(text.bytes);
         QChar *out = into.data();
@@ -147,6 +275,22 @@ void PackedText::read(qsizetype index, QString &into) const
         std::memcpy(into.data(), text.data, std::size_t(text.bytes));
 }
 
+qsizetype PackedText::length(qsizetype index) const
+{
+    const Stored text = stored(index);
+    switch (text.form) {
+    case Form::Latin1:
+        return text.bytes;
+    case Form::Utf8:
+        return utf16_length(text.data, text.bytes);
+    case Form::Utf16:
+        return text.bytes / qsizetype(sizeof(char16_t));
+    case Form::Hex:
+        break;
+    }
+    return HexParts(QByteArrayView(text.data, text.bytes)).length();
+}
+
 QLatin1StringView PackedText::latin1(qsizetype index) const
 {
     const Stored text = stored(index);
@@ -167,6 +311,7 @@ QByteArrayView PackedText::utf8(qsizetype index) const
             return {text.data, text.bytes};
         return {};
     case Form::Utf16:
+    case Form::Hex:
         break;
     }
     return {};

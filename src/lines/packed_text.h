@@ -16,8 +16,11 @@
 // An append-only list of texts kept in a few large blocks instead of one allocation per text:
 // a long run holds millions of short lines. Each text is stored as Latin-1 when every character
 // fits, else as UTF-8, and as raw UTF-16 only when it is not valid UTF-16 (so nothing is ever
-// altered). Reading a text back decodes it into a fresh QString. Each text must stay under
-// 256 MiB once encoded; received lines are capped far below that.
+// altered). A text that ends in a long run of upper-case hexadecimal byte pairs ("0A FF 3C", what
+// the console shows for a packet it could not decode) keeps those bytes as bytes, a third of the
+// text, and its hex is written out again when it is read. Reading a text back decodes it into a
+// fresh QString. Each text must stay under 256 MiB once encoded; received lines are capped far
+// below that.
 class PackedText
 {
 public:
@@ -30,6 +33,8 @@ public:
     QString operator[](qsizetype index) const { return at(index); }
     // Decodes into a string the caller keeps, so a loop over many entries allocates only once.
     void read(qsizetype index, QString &into) const;
+    // The text's length in UTF-16 units, without decoding it.
+    qsizetype length(qsizetype index) const;
     // The stored bytes when the text was kept as Latin-1; null otherwise.
     QLatin1StringView latin1(qsizetype index) const;
     // The stored text in UTF-8, without decoding, when it was stored that way (or as ASCII);
@@ -45,7 +50,9 @@ public:
     const_iterator end() const { return {this, size()}; }
 
 private:
-    enum class Form : std::uint32_t { Latin1 = 0, Utf8 = 1, Utf16 = 2 };
+    // Hex: the UTF-8 text before the run, the run's bytes, and the UTF-8 text after it, each
+    // part's size in front of it (see append_hex).
+    enum class Form : std::uint32_t { Latin1 = 0, Utf8 = 1, Utf16 = 2, Hex = 3 };
     // Each entry costs four bytes besides its text: its offset in its block and its form. The
     // byte count is not kept (a text ends where the next one in its block starts, or at the
     // block's end) and the block is found from the first entry each block holds. That matters
@@ -65,6 +72,7 @@ private:
         std::size_t first_slot = 0;
     };
     char *reserve(std::size_t bytes, Slot &slot);
+    bool append_hex(QStringView text);
     Stored stored(qsizetype index) const;
 
     PagedVector<Slot> slots_;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -25,10 +26,12 @@ constexpr qsizetype CHECKPOINT_EVERY = 64;
 // Laid-out lines kept for repainting and scrolling; a screenful is a few dozen.
 constexpr qsizetype LAYOUT_CACHE_LIMIT = 512;
 // And their characters: a laid-out line holds tens of bytes per character, and a line from a
-// noisy port has hundreds of thousands.
-constexpr qsizetype LAYOUT_CACHE_CHARACTERS = 1024 * 1024;
-// Characters laid out at once; a few dozen rows of a wide pane.
-constexpr qsizetype LAYOUT_PIECE = 4096;
+// noisy port has hundreds of thousands. A screen shows a few tens of thousands at most.
+constexpr qsizetype LAYOUT_CACHE_CHARACTERS = 256 * 1024;
+// Characters laid out at once; about a dozen rows of a wide pane.
+constexpr qsizetype LAYOUT_PIECE = 1024;
+// Layout work in one turn of the event loop; a piece takes a few milliseconds.
+constexpr qint64 LAYOUT_BUDGET_NS = 8 * 1000 * 1000;
 
 class LinePaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
@@ -225,7 +228,7 @@ QString LinePane::line(qsizetype index) const
 
 qsizetype LinePane::lineLength(qsizetype index) const
 {
-    return index < lines_.size() ? lines_.at(index).size() : open_line_.size();
+    return index < lines_.size() ? lines_.length(index) : open_line_.size();
 }
 
 QString LinePane::toPlainText() const
@@ -378,16 +381,43 @@ std::unique_ptr<QTextLayout> LinePane::laidOut(const QString &text) const
 
 const LinePane::LineLayout &LinePane::layoutOf(qsizetype index) const
 {
-    if (const auto found = layouts_.constFind(index); found != layouts_.cend())
-        return **found;
+    std::shared_ptr<LineLayout> laid;
+    if (const auto found = layouts_.constFind(index); found != layouts_.cend()) {
+        if ((*found)->complete)
+            return **found;
+        laid = *found;
+        // Out of time this turn: no need to put the text together.
+        if (layout_in_turns_ && layout_spent_ns_ >= LAYOUT_BUDGET_NS) {
+            layouts_unfinished_ = true;
+            return *laid;
+        }
+    }
     const QString text = line(index);
-    if (layouts_.size() >= LAYOUT_CACHE_LIMIT ||
-        laid_out_characters_ + text.size() > LAYOUT_CACHE_CHARACTERS)
-        invalidateLayouts();
-    laid_out_characters_ += text.size();
-    auto laid = std::make_shared<LineLayout>();
-    qsizetype offset = 0;
-    for (;;) {
+    if (!laid) {
+        if (layouts_.size() >= LAYOUT_CACHE_LIMIT ||
+            laid_out_characters_ + std::min(text.size(), LAYOUT_PIECE) > LAYOUT_CACHE_CHARACTERS)
+            invalidateLayouts();
+        laid = *layouts_.insert(index, std::make_shared<LineLayout>());
+    }
+    extendLayout(*laid, text);
+    return *laid;
+}
+
+void LinePane::extendLayout(LineLayout &laid, const QString &text) const
+{
+    // Following the end and painting spread the work on long lines over turns of the event
+    // loop: a budget per turn, and the turn after goes on where this one stopped
+    // (finishLayouts). Until then a line not laid out at all counts as one row and shows
+    // nothing. What the user points at or moves to is laid out whole at once.
+    if (!layout_turn_open_) {
+        layout_turn_open_ = true;
+        QTimer::singleShot(0, this, [this] { const_cast<LinePane *>(this)->finishLayouts(); });
+    }
+    QElapsedTimer spent;
+    spent.start();
+    while (!laid.complete &&
+           (!layout_in_turns_ || layout_spent_ns_ + spent.nsecsElapsed() < LAYOUT_BUDGET_NS)) {
+        qsizetype offset = laid.next;
         qsizetype length = text.size() - offset;
         const bool last = length <= LAYOUT_PIECE;
         if (!last) {
@@ -398,7 +428,7 @@ const LinePane::LineLayout &LinePane::layoutOf(qsizetype index) const
         LineLayout::Piece piece;
         piece.layout = laidOut(last && offset == 0 ? text : text.sliced(offset, length));
         piece.offset = offset;
-        piece.first_row = laid->rows;
+        piece.first_row = laid.rows;
         piece.rows = std::max(1, piece.layout->lineCount());
         qsizetype next = offset + length;
         if (!last && !word_wrap_ && piece.layout->lineAt(0).naturalTextWidth() <= textWidth()) {
@@ -412,13 +442,31 @@ const LinePane::LineLayout &LinePane::layoutOf(qsizetype index) const
             --piece.rows;
             next = offset + piece.layout->lineAt(piece.rows).textStart();
         }
-        laid->rows += piece.rows;
-        laid->pieces.push_back(std::move(piece));
-        if (last || next >= text.size())
-            break;
-        offset = next;
+        laid_out_characters_ += next - offset;
+        laid.rows += piece.rows;
+        laid.pieces.push_back(std::move(piece));
+        laid.next = next;
+        laid.complete = last || next >= text.size();
     }
-    return **layouts_.insert(index, std::move(laid));
+    layout_spent_ns_ += spent.nsecsElapsed();
+    if (laid.pieces.empty())
+        laid.rows = 1;
+    if (!laid.complete)
+        layouts_unfinished_ = true;
+}
+
+void LinePane::finishLayouts()
+{
+    layout_turn_open_ = false;
+    layout_spent_ns_ = 0;
+    if (!std::exchange(layouts_unfinished_, false))
+        return;
+    // A pane that followed its end keeps following it as the end's rows become known.
+    const bool at_end = isAtEnd();
+    updateRange();
+    if (at_end)
+        setTop(end_line_, end_row_);
+    viewport()->update();
 }
 
 int LinePane::rowsOf(qsizetype index) const
@@ -462,6 +510,7 @@ void LinePane::announceInsertedText()
 
 void LinePane::updateRange()
 {
+    const QScopedValueRollback in_turns(layout_in_turns_, true);
     update_scheduled_ = false;
     const int rows = visibleRows();
     end_line_ = 0;
@@ -565,7 +614,10 @@ LinePane::Position LinePane::hitTest(QPoint point) const
         const int rows = rowsOf(l);
         if (point.y() < y + rows * height || l == lineCount() - 1) {
             const int row = std::clamp((point.y() - y) / height, 0, rows - 1);
-            const LineLayout::Piece &piece = layoutOf(l).pieceOfRow(row);
+            const LineLayout &laid = layoutOf(l);
+            if (laid.pieces.empty())
+                return {l, 0};
+            const LineLayout::Piece &piece = laid.pieceOfRow(row);
             const QTextLine text_line = piece.layout->lineAt(row - piece.first_row);
             if (!text_line.isValid())
                 return {l, 0};
@@ -583,7 +635,10 @@ QRect LinePane::characterRect(Position position) const
     int y = MARGIN - top_row_ * height;
     for (qsizetype l = top_line_; l < lineCount() && y < viewport()->height(); ++l) {
         if (l == position.line) {
-            const LineLayout::Piece &piece = layoutOf(l).pieceOfColumn(position.column);
+            const LineLayout &laid = layoutOf(l);
+            if (laid.pieces.empty())
+                return {};
+            const LineLayout::Piece &piece = laid.pieceOfColumn(position.column);
             const int column = int(position.column - piece.offset);
             const QTextLine text_line = piece.layout->lineForTextPosition(column);
             if (!text_line.isValid())
@@ -600,6 +655,7 @@ QRect LinePane::characterRect(Position position) const
 
 void LinePane::paintEvent(QPaintEvent *event)
 {
+    const QScopedValueRollback in_turns(layout_in_turns_, true);
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().brush(QPalette::Base));
     painter.setPen(palette().color(QPalette::Text));
@@ -632,7 +688,7 @@ void LinePane::paintEvent(QPaintEvent *event)
             piece.layout->draw(&painter, QPointF(MARGIN, top), ranges, rows);
         }
         // The line break is part of the selection: show it as one blank's width.
-        if (selected_line && l < to.line) {
+        if (selected_line && l < to.line && !laid.pieces.empty()) {
             const LineLayout::Piece &piece = laid.pieces.back();
             const QTextLine last = piece.layout->lineAt(piece.rows - 1);
             if (last.isValid())

@@ -108,6 +108,9 @@ private:
         };
         std::vector<Piece> pieces;
         int rows = 0;
+        qsizetype next = 0; // where the next piece starts
+        // Until then the rows are those laid out so far: the rest follows on later turns.
+        bool complete = false;
 
         const Piece &pieceOfRow(int row) const;
         const Piece &pieceOfColumn(qsizetype column) const;
@@ -115,6 +118,8 @@ private:
 
     qsizetype lineLength(qsizetype index) const;
     const LineLayout &layoutOf(qsizetype index) const;
+    void extendLayout(LineLayout &laid, const QString &text) const;
+    void finishLayouts();
     std::unique_ptr<QTextLayout> laidOut(const QString &text) const;
     int rowsOf(qsizetype index) const;
     int rowHeight() const;
@@ -140,6 +145,10 @@ private:
     bool word_wrap_ = false;
     mutable QHash<qsizetype, std::shared_ptr<LineLayout>> layouts_;
     mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
+    mutable qint64 layout_spent_ns_ = 0;        // on layouts in this turn of the event loop
+    mutable bool layout_turn_open_ = false;     // finishLayouts is due
+    mutable bool layouts_unfinished_ = false;   // a line was left partly laid out
+    mutable bool layout_in_turns_ = false;      // within the budget of this turn only
     qsizetype top_line_ = 0;                    // first line on screen
     int top_row_ = 0;        // rows of it scrolled off the top (long wrapped lines)
     qsizetype end_line_ = 0; // the top when scrolled to the end

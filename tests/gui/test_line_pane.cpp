@@ -197,6 +197,61 @@ private slots:
         QVERIFY(!pane.grab().isNull());
     }
 
+    // A line of hundreds of thousands of characters is laid out over several turns of the event
+    // loop; a pane that follows its end ends up showing the same last rows as a layout of the
+    // whole line would.
+    void long_line_at_the_end_is_followed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString hex;
+        for (int i = 0; i < 65536; ++i)
+            hex += QString::asprintf(i == 0 ? "%02X" : " %02X", (i * 37) & 0xFF);
+        QTest::newRow("undecodable packet")
+            << u"[10:30:00.123] RAW \u2192 UnicodeDecodeError. Raw Hex: "_s + hex;
+        QString digits(65536, u'0');
+        for (qsizetype i = 0; i < digits.size(); ++i)
+            digits[i] = i % 10 == 9 ? u' ' : QChar(char16_t(u'0' + i % 10));
+        QTest::newRow("digits and blanks") << digits;
+        QTest::newRow("no break anywhere") << QString(20000, QChar(0xE9));
+    }
+
+    void long_line_at_the_end_is_followed()
+    {
+        QFETCH(QString, text);
+        ShownPane shown(true, {400, 300});
+        QVERIFY(shown.exposed());
+        LinePane &pane = *shown.pane;
+        pane.appendText(u"first\n"_s);
+        pane.appendText(text + u'\n');
+        pane.scrollToEnd();
+        // Until the long line's rows are all known the bottom row shows some middle part of it.
+        const int height = pane.fontMetrics().lineSpacing();
+        const QPoint bottom_row(6, (pane.viewport()->height() - 4) / height * height - height / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(pane.hitTest(bottom_row).line, 2, 60000);
+        QVERIFY(pane.isAtEnd());
+        QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+        // The last character's row sits right above the open last line.
+        const QRect last = pane.characterRect({1, text.size() - 1});
+        QCOMPARE(last.y() + height, pane.characterRect({2, 0}).y());
+        const int left = pane.characterRect({1, 0}).x();
+        QTextLayout whole(text, pane.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        whole.setTextOption(option);
+        whole.beginLayout();
+        for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine())
+            row.setLineWidth(pane.viewport()->width() - 2 * left);
+        whole.endLayout();
+        const int rows = whole.lineCount();
+        QVERIFY(rows * height > 4 * pane.viewport()->height());
+        // Every row on screen starts where the whole layout starts it.
+        for (int r = rows - 1, y = last.y(); y >= 0; --r, y -= height) {
+            const QRect at = pane.characterRect({1, whole.lineAt(r).textStart()});
+            QCOMPARE(at.y(), y);
+            QCOMPARE(at.x(), left);
+        }
+    }
+
     void unwrapped_lines_are_one_row_each()
     {
         ShownPane shown(false);

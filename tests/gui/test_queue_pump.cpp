@@ -3,8 +3,11 @@
 #include "serial/line_framer.h"
 #include "serial/reader_worker.h"
 #include "support/cache_contents.h"
+#include "support/file_bytes.h"
 #include "support/pty_rig.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -103,7 +106,8 @@ private slots:
     }
 
     // Input no instrument should send reaches the console cache and pane byte for byte, cut
-    // into pieces at the framer's cap.
+    // into pieces at the framer's cap; copying the whole pane and saving the log give the same
+    // text (the hex of undecodable bytes is kept as the bytes and written out again).
     void hostile_input_arrives_whole_data()
     {
         constexpr qsizetype CAP = LineFramer::DEFAULT_MAX_LINE;
@@ -121,6 +125,13 @@ private slots:
             hex << head + QStringLiteral("UnicodeDecodeError. Raw Hex: ") +
                        QString::fromLatin1(piece.toHex(' ').toUpper()) + u'\n';
         QTest::newRow("random bytes without a line end") << random + "tail" << hex;
+        QByteArray digits(CAP + CAP / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < digits.size(); ++i)
+            digits[i] = i % 10 == 9 ? ' ' : char('0' + i % 10);
+        const QString text = QString::fromLatin1(digits);
+        QTest::newRow("one long line of digits and blanks")
+            << digits + "\r\n"
+            << QStringList{head + text.first(CAP) + u'\n', head + text.sliced(CAP) + u'\n'};
     }
 
     void hostile_input_arrives_whole()
@@ -134,7 +145,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(a.debug_log_cache().size() == entries.size(), 10000);
         QTest::qWait(200);
         QCOMPARE(entries_in(a.debug_log_cache()), entries);
-        QCOMPARE(a.ui().debug_console->toPlainText(), entries.join(QString()));
+        const QString all = entries.join(QString());
+        QCOMPARE(a.ui().debug_console->toPlainText(), all);
+        a.ui().debug_console->selectAll();
+        a.ui().debug_console->copy();
+        QCOMPARE(QApplication::clipboard()->text(), all);
+        const QString path = rig.f.home() + QStringLiteral("/noise.log");
+        a._save_debug_log(path);
+        QCOMPARE(read_all(path), all.toUtf8());
     }
 
     // A Disconnect while the pump waits for lines ends it all the same: what is queued later

@@ -4,6 +4,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The console's text for bytes it could not decode: two upper-case digits a byte, a blank
+// between.
+QString hex_of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QByteArray every_byte(int repeats)
+{
+    QByteArray bytes;
+    for (int r = 0; r < repeats; ++r)
+        for (int b = 0; b < 256; ++b)
+            bytes.append(char(b));
+    return bytes;
+}
+
+} // namespace
+
 class TestPackedText : public QObject
 {
     Q_OBJECT
@@ -24,6 +44,22 @@ private slots:
         QTest::newRow("long") << QString(300000, u'\u4e2d');
         QTest::newRow("longer than a block") << QString(400000, u'\u4e2d');
         QTest::newRow("latin-1 longer than a block") << QString(1 << 21, u'\u00e9');
+        const QString entry = u"[10:30:00.123] RAW \u2192 UnicodeDecodeError. Raw Hex: "_s;
+        QTest::newRow("undecodable entry") << entry + hex_of(every_byte(4)) + u'\n';
+        QTest::newRow("undecodable entry, no line feed") << entry + hex_of(every_byte(1));
+        QTest::newRow("hex longer than a block") << entry + hex_of(every_byte(2000)) + u'\n';
+        QTest::newRow("hex digits right before the run") << u"ABC"_s + hex_of(every_byte(1));
+        QTest::newRow("hex run alone") << hex_of(QByteArray(100, '\0'));
+        QTest::newRow("31 pairs") << entry + hex_of(QByteArray(31, '\x7f')) + u'\n';
+        QTest::newRow("lower-case hex") << entry + hex_of(every_byte(1)).toLower() + u'\n';
+        QTest::newRow("two blanks in the run")
+            << hex_of(every_byte(1)) + u"  "_s + hex_of(every_byte(1));
+        QTest::newRow("three characters after the run") << hex_of(every_byte(1)) + u"\r\n."_s;
+        QTest::newRow("CR LF after the run") << hex_of(every_byte(1)) + u"\r\n"_s;
+        QTest::newRow("lone surrogate before the run")
+            << QString(QChar(0xDC00)) + hex_of(every_byte(1));
+        QTest::newRow("beyond the BMP around the run")
+            << u"\U0001F600 "_s + hex_of(every_byte(1)) + u"\U0001F600"_s.first(1);
     }
     void round_trips()
     {
@@ -35,6 +71,7 @@ private slots:
         QCOMPARE(list.size(), 3);
         QCOMPARE(list.at(0), u"before"_s);
         QCOMPARE(list.at(1), text);
+        QCOMPARE(list.length(1), text.size());
         QCOMPARE(list.at(2), u"after \u2192"_s);
         const QByteArrayView utf8 = list.utf8(1);
         if (!utf8.isNull())
@@ -104,6 +141,23 @@ private slots:
         QCOMPARE(list.memory_used(), std::size_t(0));
         list.append(u"again");
         QCOMPARE(list.at(0), u"again"_s);
+    }
+
+    // Bytes shown as hex cost about a byte each (blocks are filled in whole entries), not the
+    // three characters of their text.
+    void hex_kept_as_bytes()
+    {
+        PackedText list;
+        const QByteArray packet = every_byte(256); // 64 KiB
+        const QString entry =
+            u"[10:30:00.123] RAW \u2192 UnicodeDecodeError. Raw Hex: "_s + hex_of(packet) + u'\n';
+        constexpr int ENTRIES = 64;
+        for (int i = 0; i < ENTRIES; ++i)
+            list.append(entry);
+        QVERIFY2(list.memory_used() < std::size_t(ENTRIES) * std::size_t(packet.size()) * 3 / 2,
+                 QByteArray::number(quint64(list.memory_used())));
+        QCOMPARE(list.at(ENTRIES - 1), entry);
+        QVERIFY(list.utf8(0).isNull());
     }
 
     // Only texts kept as UTF-8 or as ASCII can be handed out as UTF-8 bytes.

@@ -1,7 +1,7 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
 //   serial-logger-bench [--quick]
-//                       [--only pipeline,serial,export,startup,chart,journal,hostile,idle,mqtt]
-//                       [--lines N] [--no-journal]
+//       [--only pipeline,serial,export,startup,chart,journal,hostile,idle,steady,mqtt]
+//       [--lines N] [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
 // offscreen platform: QT_QPA_PLATFORM=offscreen.
@@ -14,6 +14,7 @@
 #include "bench_pipeline.h"
 #include "bench_serial.h"
 #include "bench_startup.h"
+#include "bench_steady.h"
 #include "stall_meter.h"
 
 #include <QStringList>
@@ -196,6 +197,21 @@ int idle(const Options &options)
     return 0;
 }
 
+int steady(TimedApplication &qapp, const Options &options)
+{
+    const SteadyFigures f = run_steady(qapp, options.quick ? 2 : 10, 1000);
+    if (!f.connected) {
+        std::fprintf(stderr, "steady: could not connect to a pseudo-terminal\n");
+        return 1;
+    }
+    figure("steady.lines", double(f.handled), "lines");
+    figure("steady.seconds", f.seconds, "s");
+    figure("steady.cpu_per_line_us", f.cpu_per_line_us, "us", 1);
+    figure("steady.gui_cpu_per_line_us", f.gui_cpu_per_line_us, "us", 1);
+    figure("steady.longest_stall", f.longest_stall_ms, "ms", 1);
+    return f.handled == f.lines ? 0 : 1;
+}
+
 int chart(const Options &options)
 {
     const ChartFigures f = run_chart(options.quick ? 100000 : 1000000);
@@ -221,11 +237,12 @@ int main(int argc, char **argv)
         return startup_child_main(argc, argv);
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
-        std::fprintf(stderr,
-                     "usage: %s [--quick] "
-                     "[--only pipeline,serial,export,startup,chart,journal,hostile,idle,mqtt] "
-                     "[--lines N] [--no-journal]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--quick] "
+            "[--only pipeline,serial,export,startup,chart,journal,hostile,idle,steady,mqtt] "
+            "[--lines N] [--no-journal]\n",
+            argv[0]);
         return 2;
     }
     TimedApplication qapp(argc, argv);
@@ -248,5 +265,7 @@ int main(int argc, char **argv)
         failures += hostile(qapp, *options);
     if (options->wanted("idle"))
         failures += idle(*options);
+    if (options->wanted("steady"))
+        failures += steady(qapp, *options);
     return failures == 0 ? 0 : 1;
 }
