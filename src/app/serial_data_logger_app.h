@@ -52,6 +52,8 @@ public:
 
     // ---- line handler and panes ----
     void _parse_packet(const QByteArray &packet);
+    // The same, with the time format as the box shows it (it cannot change within one tick).
+    void _parse_packet(const QByteArray &packet, const QString &time_format);
     void _log_to_console(const QString &message);
     void update_display(const QString &message);
     void clear_data_and_display();
@@ -136,7 +138,7 @@ protected:
 private:
     friend struct AppTestAccess;
 
-    void _hand_over_packet(const QByteArray &packet);
+    void _hand_over_packet(const QByteArray &packet, const QString &time_format);
     void _finish_earlier_connections();
     void _end_lost_connection();
     void _flush_panes_guarded();

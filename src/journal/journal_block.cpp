@@ -76,19 +76,36 @@ int length_size(quint64 n)
     return size;
 }
 
+// Writes n as LEB128 at out; returns the end.
+char *write_length(char *out, quint64 n)
+{
+    for (; n >= 0x80; n >>= 7)
+        *out++ = char(quint8(n) | 0x80);
+    *out++ = char(n);
+    return out;
+}
+
 } // namespace
 
 void JournalBlockEncoder::put_length(quint64 n)
 {
-    while (n >= 0x80) {
-        data_.append(char(quint8(n) | 0x80));
-        n >>= 7;
-    }
-    data_.append(char(n));
+    char bytes[10];
+    data_.append(bytes, write_length(bytes, n) - bytes);
 }
 
 bool JournalBlockEncoder::put_text(QStringView text)
 {
+    // Most texts are ASCII: their UTF-8 is their units, and they need neither the check for
+    // lone surrogates nor the encoder.
+    const char16_t *const units = text.utf16();
+    const qsizetype size = text.size();
+    if (std::all_of(units, units + size, [](char16_t u) { return u < 0x80; })) {
+        const qsizetype start = data_.size();
+        data_.resize(start + length_size(quint64(size)) + size);
+        char *out = write_length(data_.data() + start, quint64(size));
+        std::copy(units, units + size, out);
+        return false;
+    }
     if (!text.isValidUtf16()) {
         put_length(quint64(text.size()) * 2);
         data_.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
@@ -105,10 +122,7 @@ bool JournalBlockEncoder::put_text(QStringView text)
     const int used = length_size(quint64(length));
     if (used < room)
         std::memmove(text_at - (room - used), text_at, std::size_t(length));
-    char *out = data_.data() + start;
-    for (quint64 v = quint64(length); v >= 0x80; v >>= 7)
-        *out++ = char(quint8(v) | 0x80);
-    *out = char(quint8(length >> (7 * (used - 1))));
+    write_length(data_.data() + start, quint64(length));
     data_.resize(start + used + length);
     return false;
 }

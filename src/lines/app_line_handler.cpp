@@ -6,8 +6,12 @@
 
 void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
 {
-    const PacketOutcome outcome =
-        session_.take_packet(packet, encoding_var.get(), ui_.time_format_combo->shown_text());
+    _parse_packet(packet, ui_.time_format_combo->shown_text());
+}
+
+void SerialDataLoggerApp::_parse_packet(const QByteArray &packet, const QString &time_format)
+{
+    const PacketOutcome outcome = session_.take_packet(packet, encoding_var.get(), time_format);
     if (!outcome.console_line)
         return;
     panes_->append_console(*outcome.console_line);

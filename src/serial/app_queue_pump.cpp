@@ -1,5 +1,7 @@
 #include "app/serial_data_logger_app.h"
 
+#include "app/widget_choice_box.h"
+
 #include <QElapsedTimer>
 #include <QMainWindow>
 
@@ -11,6 +13,7 @@ void SerialDataLoggerApp::process_queue()
     worked.start();
     bool lost = false;
     bool out_of_time = false;
+    const QString time_format = ui_.time_format_combo->shown_text();
     while (std::optional<QueueItem> item = acquisition_.take()) {
         if (item->is_lost_marker()) {
             // A marker of an earlier connection reports a port that is closed already.
@@ -19,7 +22,7 @@ void SerialDataLoggerApp::process_queue()
             lost = true;
             break;
         }
-        _hand_over_packet(*item->packet);
+        _hand_over_packet(*item->packet, time_format);
         if (worked.elapsed() >= Acquisition::TICK_BUDGET_MS) {
             out_of_time = true;
             break;
@@ -38,10 +41,10 @@ void SerialDataLoggerApp::process_queue()
 }
 
 // A failing line handler costs its one line, never the lines behind it.
-void SerialDataLoggerApp::_hand_over_packet(const QByteArray &packet)
+void SerialDataLoggerApp::_hand_over_packet(const QByteArray &packet, const QString &time_format)
 {
     try {
-        _parse_packet(packet);
+        _parse_packet(packet, time_format);
     } catch (const std::exception &e) {
         services_.print(QStringLiteral("Could not handle a received line: ") +
                         QString::fromLocal8Bit(e.what()));
@@ -62,9 +65,10 @@ void SerialDataLoggerApp::_flush_panes_guarded()
 
 void SerialDataLoggerApp::_finish_earlier_connections()
 {
+    const QString time_format = ui_.time_format_combo->shown_text();
     while (std::optional<QueueItem> item = acquisition_.take()) {
         if (!item->is_lost_marker())
-            _hand_over_packet(*item->packet);
+            _hand_over_packet(*item->packet, time_format);
     }
     _send_journal_batch();
     _flush_panes_guarded();
