@@ -171,14 +171,13 @@ void MqttConnection::wait(std::chrono::milliseconds timeout, int wake_fd)
                  .arg(CONNECT_TIMEOUT.count()));
 }
 
-std::optional<int> MqttConnection::publish(const QString &topic, const QByteArray &payload, int qos,
-                                           bool retain)
+std::optional<int> MqttConnection::publish(const QByteArray &topic, const QByteArray &payload,
+                                           int qos, bool retain)
 {
     if (state_ != State::Connected)
         return std::nullopt;
     int mid = 0;
-    const QByteArray t = topic.toUtf8();
-    const int rc = mosquitto_publish(client_.get(), &mid, t.constData(), int(payload.size()),
+    const int rc = mosquitto_publish(client_.get(), &mid, topic.constData(), int(payload.size()),
                                      payload.constData(), qos, retain);
     if (rc != MOSQ_ERR_SUCCESS) {
         fail_with_code(rc);

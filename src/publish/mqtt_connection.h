@@ -44,8 +44,9 @@ public:
     // Waits up to `timeout` for the broker or for `wake_fd` (-1 for none) to be readable, and
     // handles what arrived. Gives up an attempt that got no answer within the connect time-out.
     void wait(std::chrono::milliseconds timeout, int wake_fd = -1);
-    // The message id, or none with error() set (the connection is then failed).
-    std::optional<int> publish(const QString &topic, const QByteArray &payload, int qos,
+    // The message id, or none with error() set (the connection is then failed). The topic is in
+    // UTF-8.
+    std::optional<int> publish(const QByteArray &topic, const QByteArray &payload, int qos,
                                bool retain);
     // Sends what is queued and says goodbye, waiting at most `timeout`.
     void close(std::chrono::milliseconds timeout);

@@ -1,11 +1,10 @@
 #include "publish/mqtt_publisher.h"
 
 #include "journal/journal_store.h"
+#include "publish/feed_payload.h"
 #include "publish/mqtt_connection.h"
 #include "publish/publish_feed.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlQuery>
 
 #include <fcntl.h>
@@ -36,30 +35,16 @@ constexpr auto RETRY_PROGRESS = 20ms;
 constexpr auto RECHECK_EVERY = 1s;
 constexpr auto STATUS_EVERY = 250ms;
 
-QByteArray payload_of(const FeedRow &row)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("seq"), row.number);
-    o.insert(QStringLiteral("session"), row.session);
-    o.insert(QStringLiteral("time"), row.time);
-    if (row.kind == FeedRow::Kind::Measurement) {
-        o.insert(QStringLiteral("value"), row.value);
-        o.insert(QStringLiteral("unit"), row.unit);
-    } else {
-        o.insert(QStringLiteral("text"), row.text);
-    }
-    o.insert(QStringLiteral("port"), row.port);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 } // namespace
 
 // The publishing thread's state; lives on that thread only.
 class MqttPublisher::Loop
 {
 public:
-    Loop(MqttPublisher &owner, MqttOptions options, MqttTopics topics)
-        : owner_(owner), options_(std::move(options)), topics_(std::move(topics))
+    Loop(MqttPublisher &owner, MqttOptions options, const MqttTopics &topics)
+        : owner_(owner),
+          options_(std::move(options)), topics_{topics.measurements.toUtf8(), topics.last.toUtf8(),
+                                                topics.console.toUtf8(), topics.status.toUtf8()}
     {}
     void run(const QString &folder);
 
@@ -76,7 +61,7 @@ private:
     void publish_more();
     void acknowledged(int mid);
     // A retained message outside the readings' order; true when it went out.
-    bool publish_untracked(const QString &topic, const QByteArray &payload, int qos);
+    bool publish_untracked(const QByteArray &topic, const QByteArray &payload, int qos);
     void drop_connection();
     void save_progress(bool now);
     void report(State state, const QString &error = {});
@@ -85,7 +70,12 @@ private:
 
     MqttPublisher &owner_;
     const MqttOptions options_;
-    const MqttTopics topics_;
+    // In UTF-8, as they go out.
+    struct Topics
+    {
+        QByteArray measurements, last, console, status;
+    };
+    const Topics topics_;
     std::unique_ptr<JournalStore> store_;
     std::optional<PublishFeed> feed_;
     std::unique_ptr<MqttConnection> connection_;
@@ -149,7 +139,7 @@ bool MqttPublisher::Loop::open(const QString &folder)
 
 void MqttPublisher::Loop::connect()
 {
-    MqttConnection::Will will{topics_.status, QByteArrayLiteral("offline"), 1};
+    MqttConnection::Will will{QString::fromUtf8(topics_.status), QByteArrayLiteral("offline"), 1};
     connection_ = std::make_unique<MqttConnection>(options_.broker, will,
                                                    [this](int mid) { acknowledged(mid); });
     online_sent_ = false;
@@ -174,7 +164,7 @@ void MqttPublisher::Loop::publish_more()
             const bool measurement = row.kind == FeedRow::Kind::Measurement;
             const std::optional<int> mid =
                 connection_->publish(measurement ? topics_.measurements : topics_.console,
-                                     payload_of(row), options_.qos, false);
+                                     feed_payload(row), options_.qos, false);
             if (!mid)
                 return;
             pending_.push_back({*mid, early_acks_.erase(*mid) > 0, row.after});
@@ -183,14 +173,14 @@ void MqttPublisher::Loop::publish_more()
                 last_measurement = &row;
         }
         if (last_measurement &&
-            !publish_untracked(topics_.last, payload_of(*last_measurement), options_.qos))
+            !publish_untracked(topics_.last, feed_payload(*last_measurement), options_.qos))
             return;
         // Acknowledgements that came early are settled now that their ids are known.
         acknowledged(-1);
     }
 }
 
-bool MqttPublisher::Loop::publish_untracked(const QString &topic, const QByteArray &payload,
+bool MqttPublisher::Loop::publish_untracked(const QByteArray &topic, const QByteArray &payload,
                                             int qos)
 {
     const std::optional<int> mid = connection_->publish(topic, payload, qos, true);
