@@ -1,115 +1,121 @@
 #include "publish/feed_payload.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace {
+
+// At most what one UTF-16 unit becomes: "\uXXXX".
+constexpr qsizetype MOST_PER_UNIT = 6;
 
 char hex_digit(unsigned value)
 {
     return char(value < 10 ? '0' + value : 'a' + value - 10);
 }
 
-void append_escape(QByteArray &out, char16_t u)
+char *put_escape(char *out, char16_t u)
 {
-    out.append("\\u", 2);
+    *out++ = '\\';
+    *out++ = 'u';
     for (int shift = 12; shift >= 0; shift -= 4)
-        out.append(hex_digit((u >> shift) & 0xf));
+        *out++ = hex_digit((u >> shift) & 0xf);
+    return out;
+}
+
+char *put(char *out, const char *text)
+{
+    const std::size_t size = std::strlen(text);
+    std::memcpy(out, text, size);
+    return out + size;
 }
 
 // A JSON string as QJsonDocument writes it: UTF-8, the two-character escapes where JSON has them,
 // \u00XX for the other control characters, and \uXXXX for a surrogate without its partner.
-void append_string(QByteArray &out, const QString &text)
+char *put_string(char *out, const QString &text)
 {
-    out.append('"');
+    *out++ = '"';
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *end = p + text.size();
     for (; p != end; ++p) {
         const char16_t u = *p;
         if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
-            out.append(char(u));
-            continue;
-        }
-        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x80) {
             switch (u) {
             case '"':
-                out.append("\\\"", 2);
+                out = put(out, "\\\"");
                 break;
             case '\\':
-                out.append("\\\\", 2);
+                out = put(out, "\\\\");
                 break;
             case '\b':
-                out.append("\\b", 2);
+                out = put(out, "\\b");
                 break;
             case '\f':
-                out.append("\\f", 2);
+                out = put(out, "\\f");
                 break;
             case '\n':
-                out.append("\\n", 2);
+                out = put(out, "\\n");
                 break;
             case '\r':
-                out.append("\\r", 2);
+                out = put(out, "\\r");
                 break;
             case '\t':
-                out.append("\\t", 2);
+                out = put(out, "\\t");
                 break;
             default:
-                append_escape(out, u);
+                out = put_escape(out, u);
             }
-            continue;
-        }
-        if (u < 0x800) {
-            out.append(char(0xc0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3f)));
+        } else if (u < 0x800) {
+            *out++ = char(0xc0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3f));
         } else if (!QChar::isSurrogate(u)) {
-            out.append(char(0xe0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3f)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *out++ = char(0xe0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
         } else if (QChar::isHighSurrogate(u) && p + 1 != end && QChar::isLowSurrogate(p[1])) {
             const char32_t c = QChar::surrogateToUcs4(u, p[1]);
             ++p;
-            out.append(char(0xf0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3f)));
-            out.append(char(0x80 | ((c >> 6) & 0x3f)));
-            out.append(char(0x80 | (c & 0x3f)));
+            *out++ = char(0xf0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3f));
+            *out++ = char(0x80 | ((c >> 6) & 0x3f));
+            *out++ = char(0x80 | (c & 0x3f));
         } else {
-            append_escape(out, u);
+            out = put_escape(out, u);
         }
     }
-    out.append('"');
+    *out++ = '"';
+    return out;
 }
 
-void append_member(QByteArray &out, const char *name, const QString &text)
+char *put_number(char *out, qint64 number)
 {
-    out.append(name);
-    append_string(out, text);
-}
-
-void append_member(QByteArray &out, const char *name, qint64 number)
-{
-    out.append(name);
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end - digits);
+    // Nineteen digits and a sign always fit.
+    return std::to_chars(out, out + 20, number).ptr;
 }
 
 } // namespace
 
 QByteArray feed_payload(const FeedRow &row)
 {
-    QByteArray out;
-    out.reserve(96 + 2 * (row.port.size() + row.time.size() + row.value.size() + row.unit.size() +
-                          row.text.size()));
-    append_member(out, "{\"port\":", row.port);
-    append_member(out, ",\"seq\":", row.number);
-    append_member(out, ",\"session\":", row.session);
-    if (row.kind == FeedRow::Kind::Measurement) {
-        append_member(out, ",\"time\":", row.time);
-        append_member(out, ",\"unit\":", row.unit);
-        append_member(out, ",\"value\":", row.value);
+    const bool measurement = row.kind == FeedRow::Kind::Measurement;
+    const qsizetype units = row.port.size() + row.time.size() +
+                            (measurement ? row.value.size() + row.unit.size() : row.text.size());
+    // The names, punctuation and two numbers take under 128 bytes.
+    QByteArray bytes(128 + MOST_PER_UNIT * units, Qt::Uninitialized);
+    char *out = bytes.data();
+    out = put_string(put(out, "{\"port\":"), row.port);
+    out = put_number(put(out, ",\"seq\":"), row.number);
+    out = put_number(put(out, ",\"session\":"), row.session);
+    if (measurement) {
+        out = put_string(put(out, ",\"time\":"), row.time);
+        out = put_string(put(out, ",\"unit\":"), row.unit);
+        out = put_string(put(out, ",\"value\":"), row.value);
     } else {
-        append_member(out, ",\"text\":", row.text);
-        append_member(out, ",\"time\":", row.time);
+        out = put_string(put(out, ",\"text\":"), row.text);
+        out = put_string(put(out, ",\"time\":"), row.time);
     }
-    out.append('}');
-    return out;
+    *out++ = '}';
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
