@@ -5,7 +5,10 @@
 #include <QFileInfo>
 
 #include <mosquitto.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,6 +187,19 @@ std::optional<int> MqttConnection::publish(const QByteArray &topic, const QByteA
         return std::nullopt;
     }
     return mid;
+}
+
+void MqttConnection::hold_sends(bool hold)
+{
+#ifdef TCP_CORK
+    const int socket = mosquitto_socket(client_.get());
+    if (socket < 0 || state_ != State::Connected)
+        return;
+    const int on = hold ? 1 : 0;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+#else
+    Q_UNUSED(hold);
+#endif
 }
 
 void MqttConnection::close(std::chrono::milliseconds timeout)

@@ -48,6 +48,10 @@ public:
     // UTF-8.
     std::optional<int> publish(const QByteArray &topic, const QByteArray &payload, int qos,
                                bool retain);
+    // While held, what is published gathers in the system's send buffer and leaves in full
+    // segments once released, rather than one small segment (and one wake-up of the broker) per
+    // message. Does nothing where the system has no such switch.
+    void hold_sends(bool hold);
     // Sends what is queued and says goodbye, waiting at most `timeout`.
     void close(std::chrono::milliseconds timeout);
 

@@ -150,6 +150,19 @@ void MqttPublisher::Loop::connect()
 
 void MqttPublisher::Loop::publish_more()
 {
+    // The messages of one look go out together; released on every way out.
+    struct Held
+    {
+        MqttConnection &connection;
+        bool on;
+        ~Held()
+        {
+            if (on)
+                connection.hold_sends(false);
+        }
+    } held{*connection_, more_ && pending_.size() < std::size_t(WINDOW)};
+    if (held.on)
+        connection_->hold_sends(true);
     while (more_ && pending_.size() < std::size_t(WINDOW)) {
         const int room = std::min<int>(CHUNK, WINDOW - int(pending_.size()));
         const std::optional<std::vector<FeedRow>> rows = feed_->next(room);
