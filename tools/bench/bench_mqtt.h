@@ -8,6 +8,8 @@ struct MqttFigures
     // A backlog in the journal published through a local broker at QoS 1, until the last
     // reading reached a subscriber.
     double readings_per_second = 0;
+    // The same backlog with no subscriber: until the broker acknowledged the last reading.
+    double readings_per_second_alone = 0;
     // CPU time of the publisher's thread per published reading.
     double cpu_us_per_reading = 0;
     // The same for the broker's process and the subscriber's thread, which share the machine's
