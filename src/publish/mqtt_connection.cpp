@@ -9,7 +9,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -148,11 +147,6 @@ void MqttConnection::wait(std::chrono::milliseconds timeout, int wake_fd)
         count = 2;
     }
     ::poll(fds, count, int(timeout.count()));
-    if (wake_fd >= 0 && (fds[0].revents & POLLIN)) {
-        char drain[64];
-        while (::read(wake_fd, drain, sizeof drain) > 0) {
-        }
-    }
     if (socket < 0)
         return;
     mosquitto *c = client_.get();

@@ -42,7 +42,8 @@ public:
     const QString &error() const { return error_; }
 
     // Waits up to `timeout` for the broker or for `wake_fd` (-1 for none) to be readable, and
-    // handles what arrived. Gives up an attempt that got no answer within the connect time-out.
+    // handles what arrived from the broker; lowering `wake_fd` is the caller's. Gives up an attempt
+    // that got no answer within the connect time-out.
     void wait(std::chrono::milliseconds timeout, int wake_fd = -1);
     // The message id, or none with error() set (the connection is then failed). The topic is in
     // UTF-8.

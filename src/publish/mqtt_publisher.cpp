@@ -7,10 +7,8 @@
 
 #include <QSqlQuery>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <deque>
@@ -319,14 +317,13 @@ void MqttPublisher::Loop::run(const QString &folder)
                 std::chrono::duration_cast<std::chrono::milliseconds>(retry_at_ - Clock::now()),
                 0ms, 1000ms);
         if (connection_) {
-            connection_->wait(timeout, owner_.wake_read_);
+            connection_->wait(timeout, owner_.wake_.fd());
         } else {
-            pollfd fd{owner_.wake_read_, POLLIN, 0};
+            pollfd fd{owner_.wake_.fd(), POLLIN, 0};
             ::poll(&fd, 1, int(timeout.count()));
-            char drain[64];
-            while (::read(owner_.wake_read_, drain, sizeof drain) > 0) {
-            }
         }
+        // Lowered before the flag is looked at, so a notice in between still counts.
+        owner_.wake_.clear();
         if (owner_.notified_.exchange(false))
             more_ = true;
     }
@@ -367,11 +364,6 @@ std::optional<QString> MqttPublisher::start(const QString &journal_folder,
     if (QString error = check_mqtt_options(options); !error.isEmpty())
         return error;
     const MqttTopics topics = *make_mqtt_topics(options.topic_prefix, options.station).topics;
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-        return QStringLiteral("cannot make a wake-up pipe");
-    wake_read_ = fds[0];
-    wake_write_ = fds[1];
     stopping_ = false;
     {
         std::lock_guard lock(status_mutex_);
@@ -379,8 +371,10 @@ std::optional<QString> MqttPublisher::start(const QString &journal_folder,
         status_.state = State::Connecting;
     }
     thread_ = std::thread([this, journal_folder, options, topics] {
-        // Named, so that it shows in a debugger, top, and the benchmark's CPU figure.
+    // Named, so that it shows in a debugger, top, and the benchmark's CPU figure.
+#ifdef Q_OS_LINUX
         pthread_setname_np(pthread_self(), "mqtt publisher");
+#endif
         Loop loop(*this, options, topics);
         loop.run(journal_folder);
     });
@@ -394,19 +388,12 @@ void MqttPublisher::stop()
     stopping_ = true;
     notify_committed();
     thread_.join();
-    ::close(wake_read_);
-    ::close(wake_write_);
-    wake_read_ = wake_write_ = -1;
 }
 
 void MqttPublisher::notify_committed()
 {
     notified_ = true;
-    if (wake_write_ >= 0) {
-        const char byte = 1;
-        // A full pipe already holds a wake-up.
-        [[maybe_unused]] const auto written = ::write(wake_write_, &byte, 1);
-    }
+    wake_.raise();
 }
 
 MqttPublisher::Status MqttPublisher::status() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/mqtt_options.h"
+#include "serial/wake_signal.h"
 
 #include <QString>
 
@@ -66,8 +67,8 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> notified_{false};
-    int wake_read_ = -1;
-    int wake_write_ = -1;
+    // Wakes the thread from its wait on the broker's socket.
+    WakeSignal wake_;
     mutable std::mutex status_mutex_;
     Status status_;
     friend class Loop;
