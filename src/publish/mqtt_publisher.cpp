@@ -317,13 +317,13 @@ void MqttPublisher::Loop::run(const QString &folder)
                 std::chrono::duration_cast<std::chrono::milliseconds>(retry_at_ - Clock::now()),
                 0ms, 1000ms);
         if (connection_) {
-            connection_->wait(timeout, owner_.wake_.fd());
+            connection_->wait(timeout, owner_.wake_->fd());
         } else {
-            pollfd fd{owner_.wake_.fd(), POLLIN, 0};
+            pollfd fd{owner_.wake_->fd(), POLLIN, 0};
             ::poll(&fd, 1, int(timeout.count()));
         }
         // Lowered before the flag is looked at, so a notice in between still counts.
-        owner_.wake_.clear();
+        owner_.wake_->clear();
         if (owner_.notified_.exchange(false))
             more_ = true;
     }
@@ -364,6 +364,7 @@ std::optional<QString> MqttPublisher::start(const QString &journal_folder,
     if (QString error = check_mqtt_options(options); !error.isEmpty())
         return error;
     const MqttTopics topics = *make_mqtt_topics(options.topic_prefix, options.station).topics;
+    wake_ = std::make_unique<WakeSignal>();
     stopping_ = false;
     {
         std::lock_guard lock(status_mutex_);
@@ -388,12 +389,14 @@ void MqttPublisher::stop()
     stopping_ = true;
     notify_committed();
     thread_.join();
+    wake_.reset();
 }
 
 void MqttPublisher::notify_committed()
 {
     notified_ = true;
-    wake_.raise();
+    if (wake_)
+        wake_->raise();
 }
 
 MqttPublisher::Status MqttPublisher::status() const

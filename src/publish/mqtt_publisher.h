@@ -57,7 +57,8 @@ public:
     void stop();
     bool running() const { return thread_.joinable(); }
 
-    // New rows were committed to the journal. Cheap, from any thread.
+    // New rows were committed to the journal. Cheap, from any thread, though not while start()
+    // or stop() runs.
     void notify_committed();
     Status status() const;
 
@@ -67,8 +68,9 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> notified_{false};
-    // Wakes the thread from its wait on the broker's socket.
-    WakeSignal wake_;
+    // Wakes the thread from its wait on the broker's socket; there only while it runs, so an
+    // idle publisher holds no descriptor.
+    std::unique_ptr<WakeSignal> wake_;
     mutable std::mutex status_mutex_;
     Status status_;
     friend class Loop;
