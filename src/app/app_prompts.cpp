@@ -75,6 +75,12 @@ QString Prompts::ask_save_file(QWidget *parent, const SaveDialogRequest &request
     return dialog.selectedFiles().constFirst();
 }
 
+QString Prompts::ask_open_file(QWidget *parent, const OpenDialogRequest &request)
+{
+    return QFileDialog::getOpenFileName(parent, request.title, request.start,
+                                        request.name_filters.join(QStringLiteral(";;")));
+}
+
 std::optional<QString> Prompts::open_url(const QUrl &url)
 {
     // QDesktopServices reports only success or failure; its false is the launcher's own result.
@@ -142,6 +148,12 @@ QString PromptsBeforeBox::ask_save_file(QWidget *parent, const SaveDialogRequest
 {
     before_box_();
     return inner_->ask_save_file(parent, request);
+}
+
+QString PromptsBeforeBox::ask_open_file(QWidget *parent, const OpenDialogRequest &request)
+{
+    before_box_();
+    return inner_->ask_open_file(parent, request);
 }
 
 int PromptsBeforeBox::exec_dialog(QDialog &dialog)

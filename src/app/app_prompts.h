@@ -18,6 +18,13 @@ struct SaveDialogRequest
     QStringList name_filters; // in the order offered, e.g. "CSV files (*.csv)"
 };
 
+struct OpenDialogRequest
+{
+    QString title;
+    QString start;            // a folder, or a file to show selected
+    QStringList name_filters; // in the order offered, e.g. "Certificates (*.crt *.pem)"
+};
+
 enum class YesNoCancel { Yes, No, Cancel };
 
 // Everything that asks the user or reaches outside the window. The real implementation shows
@@ -42,6 +49,8 @@ public:
                                                 const QString &text);
     // The platform's save dialog; an empty result means cancelled.
     virtual QString ask_save_file(QWidget *parent, const SaveDialogRequest &request);
+    // The platform's dialog for an existing file; an empty result means cancelled.
+    virtual QString ask_open_file(QWidget *parent, const OpenDialogRequest &request);
     // Hands the address to the web browser; the error text when the launcher failed.
     virtual std::optional<QString> open_url(const QUrl &url);
     virtual void set_clipboard_text(const QString &text);
@@ -69,6 +78,7 @@ public:
     std::optional<QString> ask_password(QWidget *parent, const QString &title,
                                         const QString &text) override;
     QString ask_save_file(QWidget *parent, const SaveDialogRequest &request) override;
+    QString ask_open_file(QWidget *parent, const OpenDialogRequest &request) override;
     std::optional<QString> open_url(const QUrl &url) override { return inner_->open_url(url); }
     void set_clipboard_text(const QString &text) override { inner_->set_clipboard_text(text); }
     int exec_dialog(QDialog &dialog) override;

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 
 #include <mosquitto.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
-#include <unistd.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
@@ -145,11 +147,6 @@ void MqttConnection::wait(std::chrono::milliseconds timeout, int wake_fd)
         count = 2;
     }
     ::poll(fds, count, int(timeout.count()));
-    if (wake_fd >= 0 && (fds[0].revents & POLLIN)) {
-        char drain[64];
-        while (::read(wake_fd, drain, sizeof drain) > 0) {
-        }
-    }
     if (socket < 0)
         return;
     mosquitto *c = client_.get();
@@ -171,20 +168,32 @@ void MqttConnection::wait(std::chrono::milliseconds timeout, int wake_fd)
                  .arg(CONNECT_TIMEOUT.count()));
 }
 
-std::optional<int> MqttConnection::publish(const QString &topic, const QByteArray &payload, int qos,
-                                           bool retain)
+std::optional<int> MqttConnection::publish(const QByteArray &topic, const QByteArray &payload,
+                                           int qos, bool retain)
 {
     if (state_ != State::Connected)
         return std::nullopt;
     int mid = 0;
-    const QByteArray t = topic.toUtf8();
-    const int rc = mosquitto_publish(client_.get(), &mid, t.constData(), int(payload.size()),
+    const int rc = mosquitto_publish(client_.get(), &mid, topic.constData(), int(payload.size()),
                                      payload.constData(), qos, retain);
     if (rc != MOSQ_ERR_SUCCESS) {
         fail_with_code(rc);
         return std::nullopt;
     }
     return mid;
+}
+
+void MqttConnection::hold_sends(bool hold)
+{
+#ifdef TCP_CORK
+    const int socket = mosquitto_socket(client_.get());
+    if (socket < 0 || state_ != State::Connected)
+        return;
+    const int on = hold ? 1 : 0;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+#else
+    Q_UNUSED(hold);
+#endif
 }
 
 void MqttConnection::close(std::chrono::milliseconds timeout)

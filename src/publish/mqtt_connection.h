@@ -42,11 +42,17 @@ public:
     const QString &error() const { return error_; }
 
     // Waits up to `timeout` for the broker or for `wake_fd` (-1 for none) to be readable, and
-    // handles what arrived. Gives up an attempt that got no answer within the connect time-out.
+    // handles what arrived from the broker; lowering `wake_fd` is the caller's. Gives up an attempt
+    // that got no answer within the connect time-out.
     void wait(std::chrono::milliseconds timeout, int wake_fd = -1);
-    // The message id, or none with error() set (the connection is then failed).
-    std::optional<int> publish(const QString &topic, const QByteArray &payload, int qos,
+    // The message id, or none with error() set (the connection is then failed). The topic is in
+    // UTF-8.
+    std::optional<int> publish(const QByteArray &topic, const QByteArray &payload, int qos,
                                bool retain);
+    // While held, what is published gathers in the system's send buffer and leaves in full
+    // segments once released, rather than one small segment (and one wake-up of the broker) per
+    // message. Does nothing where the system has no such switch.
+    void hold_sends(bool hold);
     // Sends what is queued and says goodbye, waiting at most `timeout`.
     void close(std::chrono::milliseconds timeout);
 

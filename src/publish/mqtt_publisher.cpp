@@ -1,17 +1,14 @@
 #include "publish/mqtt_publisher.h"
 
 #include "journal/journal_store.h"
+#include "publish/feed_payload.h"
 #include "publish/mqtt_connection.h"
 #include "publish/publish_feed.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSqlQuery>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <deque>
@@ -36,30 +33,16 @@ constexpr auto RETRY_PROGRESS = 20ms;
 constexpr auto RECHECK_EVERY = 1s;
 constexpr auto STATUS_EVERY = 250ms;
 
-QByteArray payload_of(const FeedRow &row)
-{
-    QJsonObject o;
-    o.insert(QStringLiteral("seq"), row.number);
-    o.insert(QStringLiteral("session"), row.session);
-    o.insert(QStringLiteral("time"), row.time);
-    if (row.kind == FeedRow::Kind::Measurement) {
-        o.insert(QStringLiteral("value"), row.value);
-        o.insert(QStringLiteral("unit"), row.unit);
-    } else {
-        o.insert(QStringLiteral("text"), row.text);
-    }
-    o.insert(QStringLiteral("port"), row.port);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 } // namespace
 
 // The publishing thread's state; lives on that thread only.
 class MqttPublisher::Loop
 {
 public:
-    Loop(MqttPublisher &owner, MqttOptions options, MqttTopics topics)
-        : owner_(owner), options_(std::move(options)), topics_(std::move(topics))
+    Loop(MqttPublisher &owner, MqttOptions options, const MqttTopics &topics)
+        : owner_(owner),
+          options_(std::move(options)), topics_{topics.measurements.toUtf8(), topics.last.toUtf8(),
+                                                topics.console.toUtf8(), topics.status.toUtf8()}
     {}
     void run(const QString &folder);
 
@@ -76,7 +59,7 @@ private:
     void publish_more();
     void acknowledged(int mid);
     // A retained message outside the readings' order; true when it went out.
-    bool publish_untracked(const QString &topic, const QByteArray &payload, int qos);
+    bool publish_untracked(const QByteArray &topic, const QByteArray &payload, int qos);
     void drop_connection();
     void save_progress(bool now);
     void report(State state, const QString &error = {});
@@ -85,7 +68,12 @@ private:
 
     MqttPublisher &owner_;
     const MqttOptions options_;
-    const MqttTopics topics_;
+    // In UTF-8, as they go out.
+    struct Topics
+    {
+        QByteArray measurements, last, console, status;
+    };
+    const Topics topics_;
     std::unique_ptr<JournalStore> store_;
     std::optional<PublishFeed> feed_;
     std::unique_ptr<MqttConnection> connection_;
@@ -149,7 +137,7 @@ bool MqttPublisher::Loop::open(const QString &folder)
 
 void MqttPublisher::Loop::connect()
 {
-    MqttConnection::Will will{topics_.status, QByteArrayLiteral("offline"), 1};
+    MqttConnection::Will will{QString::fromUtf8(topics_.status), QByteArrayLiteral("offline"), 1};
     connection_ = std::make_unique<MqttConnection>(options_.broker, will,
                                                    [this](int mid) { acknowledged(mid); });
     online_sent_ = false;
@@ -160,6 +148,19 @@ void MqttPublisher::Loop::connect()
 
 void MqttPublisher::Loop::publish_more()
 {
+    // The messages of one look go out together; released on every way out.
+    struct Held
+    {
+        MqttConnection &connection;
+        bool on;
+        ~Held()
+        {
+            if (on)
+                connection.hold_sends(false);
+        }
+    } held{*connection_, more_ && pending_.size() < std::size_t(WINDOW)};
+    if (held.on)
+        connection_->hold_sends(true);
     while (more_ && pending_.size() < std::size_t(WINDOW)) {
         const int room = std::min<int>(CHUNK, WINDOW - int(pending_.size()));
         const std::optional<std::vector<FeedRow>> rows = feed_->next(room);
@@ -174,7 +175,7 @@ void MqttPublisher::Loop::publish_more()
             const bool measurement = row.kind == FeedRow::Kind::Measurement;
             const std::optional<int> mid =
                 connection_->publish(measurement ? topics_.measurements : topics_.console,
-                                     payload_of(row), options_.qos, false);
+                                     feed_payload(row), options_.qos, false);
             if (!mid)
                 return;
             pending_.push_back({*mid, early_acks_.erase(*mid) > 0, row.after});
@@ -183,14 +184,14 @@ void MqttPublisher::Loop::publish_more()
                 last_measurement = &row;
         }
         if (last_measurement &&
-            !publish_untracked(topics_.last, payload_of(*last_measurement), options_.qos))
+            !publish_untracked(topics_.last, feed_payload(*last_measurement), options_.qos))
             return;
         // Acknowledgements that came early are settled now that their ids are known.
         acknowledged(-1);
     }
 }
 
-bool MqttPublisher::Loop::publish_untracked(const QString &topic, const QByteArray &payload,
+bool MqttPublisher::Loop::publish_untracked(const QByteArray &topic, const QByteArray &payload,
                                             int qos)
 {
     const std::optional<int> mid = connection_->publish(topic, payload, qos, true);
@@ -316,14 +317,13 @@ void MqttPublisher::Loop::run(const QString &folder)
                 std::chrono::duration_cast<std::chrono::milliseconds>(retry_at_ - Clock::now()),
                 0ms, 1000ms);
         if (connection_) {
-            connection_->wait(timeout, owner_.wake_read_);
+            connection_->wait(timeout, owner_.wake_->fd());
         } else {
-            pollfd fd{owner_.wake_read_, POLLIN, 0};
+            pollfd fd{owner_.wake_->fd(), POLLIN, 0};
             ::poll(&fd, 1, int(timeout.count()));
-            char drain[64];
-            while (::read(owner_.wake_read_, drain, sizeof drain) > 0) {
-            }
         }
+        // Lowered before the flag is looked at, so a notice in between still counts.
+        owner_.wake_->clear();
         if (owner_.notified_.exchange(false))
             more_ = true;
     }
@@ -364,11 +364,7 @@ std::optional<QString> MqttPublisher::start(const QString &journal_folder,
     if (QString error = check_mqtt_options(options); !error.isEmpty())
         return error;
     const MqttTopics topics = *make_mqtt_topics(options.topic_prefix, options.station).topics;
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-        return QStringLiteral("cannot make a wake-up pipe");
-    wake_read_ = fds[0];
-    wake_write_ = fds[1];
+    wake_ = std::make_unique<WakeSignal>();
     stopping_ = false;
     {
         std::lock_guard lock(status_mutex_);
@@ -376,8 +372,10 @@ std::optional<QString> MqttPublisher::start(const QString &journal_folder,
         status_.state = State::Connecting;
     }
     thread_ = std::thread([this, journal_folder, options, topics] {
-        // Named, so that it shows in a debugger, top, and the benchmark's CPU figure.
+    // Named, so that it shows in a debugger, top, and the benchmark's CPU figure.
+#ifdef Q_OS_LINUX
         pthread_setname_np(pthread_self(), "mqtt publisher");
+#endif
         Loop loop(*this, options, topics);
         loop.run(journal_folder);
     });
@@ -391,19 +389,14 @@ void MqttPublisher::stop()
     stopping_ = true;
     notify_committed();
     thread_.join();
-    ::close(wake_read_);
-    ::close(wake_write_);
-    wake_read_ = wake_write_ = -1;
+    wake_.reset();
 }
 
 void MqttPublisher::notify_committed()
 {
     notified_ = true;
-    if (wake_write_ >= 0) {
-        const char byte = 1;
-        // A full pipe already holds a wake-up.
-        [[maybe_unused]] const auto written = ::write(wake_write_, &byte, 1);
-    }
+    if (wake_)
+        wake_->raise();
 }
 
 MqttPublisher::Status MqttPublisher::status() const

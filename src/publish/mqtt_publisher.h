@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/mqtt_options.h"
+#include "serial/wake_signal.h"
 
 #include <QString>
 
@@ -56,7 +57,8 @@ public:
     void stop();
     bool running() const { return thread_.joinable(); }
 
-    // New rows were committed to the journal. Cheap, from any thread.
+    // New rows were committed to the journal. Cheap, from any thread, though not while start()
+    // or stop() runs.
     void notify_committed();
     Status status() const;
 
@@ -66,8 +68,9 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> notified_{false};
-    int wake_read_ = -1;
-    int wake_write_ = -1;
+    // Wakes the thread from its wait on the broker's socket; there only while it runs, so an
+    // idle publisher holds no descriptor.
+    std::unique_ptr<WakeSignal> wake_;
     mutable std::mutex status_mutex_;
     Status status_;
     friend class Loop;

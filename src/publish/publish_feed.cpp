@@ -112,12 +112,18 @@ bool PublishFeed::read_session(int max_rows, std::vector<FeedRow> &rows)
 {
     const qint64 session = position_.session;
     // Stored blocks are whole commits' lines and never change, so one read is consistent.
-    JournalCursor cursor(store_, session, position_.seq + 1);
-    const std::optional<JournalBatch> part = cursor.next(std::size_t(std::max(max_rows, 1)));
+    if (!cursor_ || !(cursor_at_ == position_))
+        cursor_.emplace(store_, session, position_.seq + 1);
+    const std::size_t wanted = std::size_t(std::max(max_rows, 1));
+    const std::optional<JournalBatch> part = cursor_->next(wanted);
     if (!part) {
-        error_ = cursor.error();
+        error_ = cursor_->error();
+        cursor_.reset();
         return false;
     }
+    // A cursor that came to the end does not see later commits; the next read starts afresh.
+    if (part->size() < wanted)
+        cursor_.reset();
     const QString port = port_of(session);
     std::size_t c = 0;
     std::size_t m = 0;
@@ -151,6 +157,7 @@ bool PublishFeed::read_session(int max_rows, std::vector<FeedRow> &rows)
             rows.push_back(std::move(row));
         }
     }
+    cursor_at_ = position_;
     return true;
 }
 

@@ -48,7 +48,11 @@ public:
     // with seq -1 (nothing stored yet) it is the end of the journal as it stands: publishing
     // starts with what arrives from now on.
     std::optional<FeedPosition> position_after(const JournalStore::Progress &progress) const;
-    void seek(const FeedPosition &position) { position_ = position; }
+    void seek(const FeedPosition &position)
+    {
+        position_ = position;
+        cursor_.reset();
+    }
     const FeedPosition &position() const { return position_; }
 
     // Up to `max_rows` further rows; none when nothing more is committed yet. None on a read
@@ -68,6 +72,10 @@ private:
     const JournalStore &store_;
     bool console_;
     FeedPosition position_;
+    // Kept between reads while it has more: a read decodes whole blocks of thousands of rows,
+    // and a new cursor for every few hundred rows decoded each block many times over.
+    std::optional<JournalCursor> cursor_;
+    FeedPosition cursor_at_;
     qint64 port_session_ = 0;
     QString port_;
     mutable QString error_;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,9 +99,18 @@ PublishingDialog::PublishingDialog(const MqttPreferences &p, const QString &pass
     form->addRow(QStringLiteral("Broker &host:"), host_);
     form->addRow(QStringLiteral("P&ort:"), port_);
     form->addRow(tls_);
-    form->addRow(QStringLiteral("CA &file:"), ca_file_);
-    form->addRow(QStringLiteral("Client c&ertificate:"), client_cert_);
-    form->addRow(QStringLiteral("Client &key:"), client_key_);
+    const QStringList certificates{QStringLiteral("Certificates (*.crt *.pem *.cer)"),
+                                   QStringLiteral("All files (*)")};
+    form->addRow(QStringLiteral("CA &file:"),
+                 with_browse(ca_file_, "publishing_ca_file_browse",
+                             QStringLiteral("Certificate authority"), certificates));
+    form->addRow(QStringLiteral("Client c&ertificate:"),
+                 with_browse(client_cert_, "publishing_client_cert_browse",
+                             QStringLiteral("Client certificate"), certificates));
+    form->addRow(
+        QStringLiteral("Client &key:"),
+        with_browse(client_key_, "publishing_client_key_browse", QStringLiteral("Client key"),
+                    {QStringLiteral("Keys (*.key *.pem)"), QStringLiteral("All files (*)")}));
     form->addRow(allow_untrusted_);
     form->addRow(QStringLiteral("User &name:"), username_);
     form->addRow(QStringLiteral("Pass&word:"), password_);
@@ -180,6 +190,32 @@ void PublishingDialog::update_tls_fields()
          {static_cast<QWidget *>(ca_file_), static_cast<QWidget *>(client_cert_),
           static_cast<QWidget *>(client_key_), static_cast<QWidget *>(allow_untrusted_)})
         w->setEnabled(tls_->isChecked());
+    for (QPushButton *b : browse_buttons_)
+        b->setEnabled(tls_->isChecked());
+}
+
+QWidget *PublishingDialog::with_browse(QLineEdit *field, const char *button_name,
+                                       const QString &title, const QStringList &name_filters)
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(field, 1);
+    // The label's shortcut reaches the field, not the row around it.
+    row->setFocusProxy(field);
+    auto *button = new QPushButton(QStringLiteral("Browse..."), row);
+    button->setObjectName(QLatin1StringView(button_name));
+    layout->addWidget(button);
+    browse_buttons_.append(button);
+    connect(button, &QPushButton::clicked, this, [this, field, title, name_filters] {
+        // The dialog opens where the file named now is, else in the home folder.
+        const QString current = field->text().trimmed();
+        const QString start = current.isEmpty() ? QDir::homePath() : current;
+        const QString chosen = prompts_.ask_open_file(this, {title, start, name_filters});
+        if (!chosen.isEmpty())
+            field->setText(QDir::toNativeSeparators(chosen));
+    });
+    return row;
 }
 
 void PublishingDialog::test_connection()

@@ -35,6 +35,9 @@ private:
     void test_connection();
     void show_test_result();
     void update_tls_fields();
+    // A "Browse..." button beside `field` that puts the chosen file into it.
+    QWidget *with_browse(QLineEdit *field, const char *button_name, const QString &title,
+                         const QStringList &name_filters);
 
     Prompts &prompts_;
     QString host_name_;
@@ -45,6 +48,7 @@ private:
     QLineEdit *ca_file_;
     QLineEdit *client_cert_;
     QLineEdit *client_key_;
+    QList<QPushButton *> browse_buttons_;
     QCheckBox *allow_untrusted_;
     QLineEdit *username_;
     QLineEdit *password_;

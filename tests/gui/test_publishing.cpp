@@ -12,6 +12,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -126,6 +128,66 @@ private slots:
         QTRY_COMPARE(label_text(f.root()), QStringLiteral("MQTT: waiting for broker (0 queued)"));
         QTRY_COMPARE(mqtt_console_lines(f.app()).size(), 1);
         QVERIFY(mqtt_console_lines(f.app()).front().contains(QStringLiteral("refused")));
+    }
+
+    // The TLS files can be typed or chosen with "Browse..."; a chosen one lands in its field and
+    // in preferences.json, and a cancelled choice changes nothing.
+    void browse_puts_the_chosen_file_in_its_field_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("CA file") << "publishing_ca_file"
+                                 << "ca_file"
+                                 << "/etc/site/ca.pem";
+        QTest::newRow("client certificate") << "publishing_client_cert"
+                                            << "client_cert"
+                                            << "/home/lab/bench-1.crt";
+        QTest::newRow("client key") << "publishing_client_key"
+                                    << "client_key"
+                                    << "/home/lab/bench-1.key";
+        QTest::newRow("cancelled") << "publishing_ca_file"
+                                   << "ca_file"
+                                   << "";
+    }
+    void browse_puts_the_chosen_file_in_its_field()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, chosen);
+        const QString typed = QStringLiteral("/srv/typed/file.pem");
+        AppFixture f;
+        f.prompts->open_file_answers.push_back(chosen);
+        f.prompts->on_dialog = [&](QDialog &d) {
+            auto *edit = d.findChild<QLineEdit *>(name);
+            auto *browse = d.findChild<QPushButton *>(name + QStringLiteral("_browse"));
+            QVERIFY(edit && browse);
+            // Only with TLS on.
+            QVERIFY(!browse->isEnabled());
+            field<QCheckBox>(d, "publishing_tls")->setChecked(true);
+            QVERIFY(browse->isEnabled());
+            // A client certificate goes with its key, so all three are filled in.
+            for (const char *other :
+                 {"publishing_ca_file", "publishing_client_cert", "publishing_client_key"})
+                field<QLineEdit>(d, other)->setText(typed);
+            browse->click();
+            QCOMPARE(edit->text(), chosen.isEmpty() ? typed : chosen);
+            fill_and_accept(d, 1883);
+        };
+        f->show_publishing();
+        // The dialog for a file opened where the field's file is, offering every file too.
+        QCOMPARE(f.prompts->open_requests.size(), 1);
+        QCOMPARE(f.prompts->open_requests.front().start, typed);
+        QVERIFY(f.prompts->open_requests.front().name_filters.contains(
+            QStringLiteral("All files (*)")));
+
+        const QString expected = chosen.isEmpty() ? typed : chosen;
+        const QJsonObject mqtt = QJsonDocument::fromJson(read_all(f->preferences_file()))
+                                     .object()
+                                     .value(QStringLiteral("mqtt"))
+                                     .toObject();
+        QCOMPARE(mqtt.value(key).toString(), expected);
+        QVERIFY(mqtt.value(QStringLiteral("tls")).toBool());
     }
 
     void test_connection_reports_the_brokers_answer()

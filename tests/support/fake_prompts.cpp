@@ -76,6 +76,16 @@ QString FakePrompts::ask_save_file(QWidget *, const SaveDialogRequest &request)
     return answer;
 }
 
+QString FakePrompts::ask_open_file(QWidget *, const OpenDialogRequest &request)
+{
+    open_requests.append(request);
+    if (open_file_answers.empty())
+        return {};
+    const QString answer = open_file_answers.front();
+    open_file_answers.pop_front();
+    return answer;
+}
+
 std::optional<QString> FakePrompts::open_url(const QUrl &url)
 {
     opened_urls.append(url);

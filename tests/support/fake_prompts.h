@@ -28,6 +28,8 @@ public:
     std::deque<std::optional<QString>> password_answers; // default when empty: cancelled
     std::deque<QString> save_file_answers;               // default when empty: cancelled ("")
     QList<SaveDialogRequest> save_requests;
+    std::deque<QString> open_file_answers; // default when empty: cancelled ("")
+    QList<OpenDialogRequest> open_requests;
     QList<QUrl> opened_urls;
     std::optional<QString> open_url_error;
     QStringList clipboard_writes;
@@ -47,6 +49,7 @@ public:
     std::optional<QString> ask_password(QWidget *, const QString &title,
                                         const QString &text) override;
     QString ask_save_file(QWidget *, const SaveDialogRequest &request) override;
+    QString ask_open_file(QWidget *, const OpenDialogRequest &request) override;
     std::optional<QString> open_url(const QUrl &url) override;
     void set_clipboard_text(const QString &text) override;
     int exec_dialog(QDialog &dialog) override;

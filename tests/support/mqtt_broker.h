@@ -32,6 +32,8 @@ public:
     void stop();
 
     int port() const { return port_; }
+    // The broker's process id while it runs, else 0.
+    qint64 pid() const { return process_ ? process_->processId() : 0; }
     // The test CA's certificate (TLS only): what a client must trust.
     QString ca_file() const;
 

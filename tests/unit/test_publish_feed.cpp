@@ -1,6 +1,9 @@
+#include "publish/feed_payload.h"
 #include "publish/publish_feed.h"
 #include "support/journal_fixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,6 +131,14 @@ private slots:
         QCOMPARE(rows.back().port, QStringLiteral("/dev/ttyS1"));
         QCOMPARE(feed.rows_ahead().value_or(-1), qint64(0));
 
+        // Sent back while it is part way through a block (a lost connection), the same feed
+        // goes on from there.
+        feed.seek(*feed.position_after({0, 0}));
+        QVERIFY(feed.next(chunk));
+        feed.seek(rows[1].after);
+        QCOMPARE(describe(drain(feed, chunk)),
+                 describe(std::vector<FeedRow>(rows.begin() + 2, rows.end())));
+
         // A feed started from any row's position goes on with exactly the rows after it.
         for (std::size_t cut : {std::size_t(0), rows.size() / 3, rows.size() - 1}) {
             const FeedPosition &after = rows[cut].after;
@@ -137,6 +148,55 @@ private slots:
             QCOMPARE(describe(drain(resumed, chunk)),
                      describe(std::vector<FeedRow>(rows.begin() + cut + 1, rows.end())));
         }
+    }
+
+    // Receivers may parse the payload or compare it; either way it is what QJsonDocument makes
+    // of the row, byte for byte.
+    void payload_is_compact_json_data()
+    {
+        QTest::addColumn<bool>("measurement");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("number");
+        QTest::newRow("measurement") << true << QStringLiteral("12.50") << qint64(41);
+        QTest::newRow("console line") << false << QStringLiteral("+ 12.50 g") << qint64(7);
+        QTest::newRow("empty text") << true << QString() << qint64(1);
+        QTest::newRow("quote, backslash and slash")
+            << false << QStringLiteral("a \"b\" c\\d/e") << qint64(2);
+        QTest::newRow("control characters")
+            << false << QStringLiteral("\b\f\n\r\t") + QChar(0x01) + QChar(0x1f) + QChar(0x7f)
+            << qint64(3);
+        QTest::newRow("non-ASCII")
+            << true << QStringLiteral("12,5 \u00b5g \u00b0C \u91cd\u91cf") << qint64(4);
+        QTest::newRow("outside the BMP") << false << QStringLiteral("\U0001F600 ok") << qint64(5);
+        QTest::newRow("surrogates without partners")
+            << false << QString(QChar(0xd83d)) + u'x' + QChar(0xde00) + QChar(0xdbff) << qint64(6);
+        QTest::newRow("large numbers") << true << QStringLiteral("1") << qint64(4294967297);
+    }
+    void payload_is_compact_json()
+    {
+        QFETCH(bool, measurement);
+        QFETCH(QString, text);
+        QFETCH(qint64, number);
+        FeedRow row;
+        row.kind = measurement ? FeedRow::Kind::Measurement : FeedRow::Kind::Console;
+        row.session = number * 1000003;
+        row.number = number;
+        row.time = QStringLiteral("2026-12-17 05:21:38.912");
+        row.port = measurement ? QStringLiteral("/dev/ttyUSB0") : QStringLiteral("COM3 \u00e9");
+        QJsonObject o{{QStringLiteral("seq"), row.number},
+                      {QStringLiteral("session"), row.session},
+                      {QStringLiteral("time"), row.time},
+                      {QStringLiteral("port"), row.port}};
+        if (measurement) {
+            row.value = text;
+            row.unit = text.left(3);
+            o.insert(QStringLiteral("value"), row.value);
+            o.insert(QStringLiteral("unit"), row.unit);
+        } else {
+            row.text = text;
+            o.insert(QStringLiteral("text"), row.text);
+        }
+        QCOMPARE(feed_payload(row), QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
 
     // A session still being written is not left for a later one until it is over, so lines

@@ -141,7 +141,10 @@ int mqtt(const Options &options)
     }
     figure("mqtt.readings", double(f.readings), "readings");
     figure("mqtt.readings_per_second", f.readings_per_second, "readings/s");
+    figure("mqtt.readings_per_second_no_subscriber", f.readings_per_second_alone, "readings/s");
     figure("mqtt.cpu_per_reading", f.cpu_us_per_reading, "us", 2);
+    figure("mqtt.broker_cpu_per_reading", f.broker_cpu_us_per_reading, "us", 2);
+    figure("mqtt.subscriber_cpu_per_reading", f.subscriber_cpu_us_per_reading, "us", 2);
     figure("mqtt.latency_median", f.latency_median_ms, "ms", 1);
     figure("mqtt.latency_p99", f.latency_p99_ms, "ms", 1);
     return f.ok ? 0 : 1;

@@ -97,25 +97,31 @@ struct Subscriber
     }
 };
 
-// CPU seconds of this process's thread with the given name (the publisher names its own).
+// CPU seconds (user and system) in a /proc stat file.
+double cpu_seconds(const QString &stat_path)
+{
+    QFile stat(stat_path);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name's closing parenthesis; utime and stime are the 12th and
+    // 13th of them.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) /
+           double(::sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of this process's thread with the given name (the publisher names its own,
+// libmosquitto the subscriber's).
 double thread_cpu_seconds(const QByteArray &name)
 {
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
-            continue;
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray text = stat.readAll();
-        // The fields after the command name's closing parenthesis; utime and stime are the
-        // 12th and 13th of them.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
-            return 0;
-        return double(fields[11].toLongLong() + fields[12].toLongLong()) /
-               double(::sysconf(_SC_CLK_TCK));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return cpu_seconds(tasks.filePath(tid + QStringLiteral("/stat")));
     }
     return 0;
 }
@@ -145,57 +151,89 @@ bool wait_until(const std::function<bool()> &done, int timeout_ms)
     return true;
 }
 
-// A backlog of `readings` in the journal, published from the first session on.
-void throughput(MqttFigures &f, int port, qint64 readings)
+// A backlog of `readings` in a journal in `folder`; false when it could not be written.
+bool write_backlog(const QString &folder, qint64 readings)
+{
+    JournalWriter writer(std::chrono::milliseconds(100));
+    if (writer.open(folder))
+        return false;
+    writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
+    for (qint64 done = 0; done < readings;) {
+        JournalBatch batch;
+        for (int i = 0; i < 3000 && done < readings; ++i, ++done)
+            batch.add_measurement(QStringLiteral("2026-12-17 05:21:38.912"),
+                                  QString::number(done % 100000) + QStringLiteral(".50"),
+                                  QStringLiteral("g"));
+        writer.append(std::move(batch));
+    }
+    writer.end_session(true);
+    writer.shut_down();
+    return true;
+}
+
+// Publishing starts again from the first session.
+bool rewind(const QString &folder)
+{
+    JournalOpenResult opened;
+    std::unique_ptr<JournalStore> store = JournalStore::open(folder, &opened);
+    return store &&
+           store->set_progress(QString::fromLatin1(MqttPublisher::PROGRESS_CONSUMER), {0, 0});
+}
+
+// The backlog published from the first session on: once with a subscriber that must hold the
+// last reading, once with none, until the broker acknowledged the last one.
+void throughput(MqttFigures &f, const MqttTestBroker &broker, qint64 readings)
 {
     QTemporaryDir dir;
+    if (!write_backlog(dir.path(), readings) || !rewind(dir.path())) {
+        f.ok = false;
+        return;
+    }
     {
-        JournalWriter writer(std::chrono::milliseconds(100));
-        if (writer.open(dir.path())) {
+        Subscriber subscriber;
+        if (!subscriber.start(broker.port(), TOPIC)) {
             f.ok = false;
             return;
         }
-        writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
-        for (qint64 done = 0; done < readings;) {
-            JournalBatch batch;
-            for (int i = 0; i < 3000 && done < readings; ++i, ++done)
-                batch.add_measurement(QStringLiteral("2026-12-17 05:21:38.912"),
-                                      QString::number(done % 100000) + QStringLiteral(".50"),
-                                      QStringLiteral("g"));
-            writer.append(std::move(batch));
-        }
-        writer.end_session(true);
-        writer.shut_down();
-    }
-    {
-        JournalOpenResult opened;
-        std::unique_ptr<JournalStore> store = JournalStore::open(dir.path(), &opened);
-        if (!store ||
-            !store->set_progress(QString::fromLatin1(MqttPublisher::PROGRESS_CONSUMER), {0, 0})) {
+        const QString broker_stat = QStringLiteral("/proc/%1/stat").arg(broker.pid());
+        const double broker_before = cpu_seconds(broker_stat);
+        const double subscriber_before = thread_cpu_seconds("mosquitto loop");
+        MqttPublisher publisher;
+        QElapsedTimer timer;
+        timer.start();
+        if (publisher.start(dir.path(), options_for(broker.port()))) {
             f.ok = false;
             return;
         }
+        const bool all =
+            wait_until([&] { return subscriber.counter.received.load() >= readings; }, 600000);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double cpu = thread_cpu_seconds("mqtt publisher");
+        const double broker_cpu = cpu_seconds(broker_stat) - broker_before;
+        const double subscriber_cpu = thread_cpu_seconds("mosquitto loop") - subscriber_before;
+        publisher.stop();
+        f.readings = readings;
+        f.readings_per_second = double(readings) / seconds;
+        f.cpu_us_per_reading = cpu * 1e6 / double(readings);
+        f.broker_cpu_us_per_reading = broker_cpu * 1e6 / double(readings);
+        f.subscriber_cpu_us_per_reading = subscriber_cpu * 1e6 / double(readings);
+        f.ok = f.ok && all;
     }
-    Subscriber subscriber;
-    if (!subscriber.start(port, TOPIC)) {
+    if (!rewind(dir.path())) {
         f.ok = false;
         return;
     }
     MqttPublisher publisher;
     QElapsedTimer timer;
     timer.start();
-    if (publisher.start(dir.path(), options_for(port))) {
+    if (publisher.start(dir.path(), options_for(broker.port()))) {
         f.ok = false;
         return;
     }
-    const bool all =
-        wait_until([&] { return subscriber.counter.received.load() >= readings; }, 600000);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const double cpu = thread_cpu_seconds("mqtt publisher");
+    // The publisher's status is refreshed every 250 ms, which is within the figure's noise.
+    const bool all = wait_until([&] { return publisher.status().sent >= readings; }, 600000);
+    f.readings_per_second_alone = double(readings) / (double(timer.nsecsElapsed()) / 1e9);
     publisher.stop();
-    f.readings = readings;
-    f.readings_per_second = double(readings) / seconds;
-    f.cpu_us_per_reading = cpu * 1e6 / double(readings);
     f.ok = f.ok && all;
 }
 
@@ -257,7 +295,7 @@ MqttFigures run_mqtt(qint64 readings, int latency_seconds)
         f.skipped = error;
         return f;
     }
-    throughput(f, broker.port(), readings);
+    throughput(f, broker, readings);
     latency(f, broker.port(), latency_seconds);
     return f;
 }

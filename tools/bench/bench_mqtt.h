@@ -8,8 +8,14 @@ struct MqttFigures
     // A backlog in the journal published through a local broker at QoS 1, until the last
     // reading reached a subscriber.
     double readings_per_second = 0;
+    // The same backlog with no subscriber: until the broker acknowledged the last reading.
+    double readings_per_second_alone = 0;
     // CPU time of the publisher's thread per published reading.
     double cpu_us_per_reading = 0;
+    // The same for the broker's process and the subscriber's thread, which share the machine's
+    // cores with the publisher.
+    double broker_cpu_us_per_reading = 0;
+    double subscriber_cpu_us_per_reading = 0;
     // From the hand-over of a pump tick's lines (when the pane shows them) to their arrival at a
     // subscriber, at a steady 3,000 readings per second.
     double latency_median_ms = 0;
