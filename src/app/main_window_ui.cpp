@@ -324,7 +324,10 @@ int MainWindowUi::current_tab_index() const
 void MainWindowUi::show_status_text(const QString &text, const QString &style) const
 {
     status_label->set_text(text);
-    // The named role tints the status text; the bar itself keeps its dark look.
+    // The named role tints the status text; the bar itself keeps its dark look. Polishing
+    // costs as much as the rest of a pump tick, and the role rarely changes between two.
+    if (status_label->property("status").toString() == style)
+        return;
     status_label->setProperty("status", style);
     status_label->style()->unpolish(status_label);
     status_label->style()->polish(status_label);

@@ -43,8 +43,14 @@ void ElidedLabel::set_text(const QString &text)
 
 QString ElidedLabel::shown_text() const
 {
-    const int width = contentsRect().width() - 2 * margin();
-    return fontMetrics().elidedText(on_one_line(text()), Qt::ElideRight, qMax(width, 0));
+    // Asked for at every text change and every paint; cutting lays the text out.
+    const int width = qMax(contentsRect().width() - 2 * margin(), 0);
+    if (width != shown_width_ || text() != shown_of_) {
+        shown_of_ = text();
+        shown_width_ = width;
+        shown_ = fontMetrics().elidedText(on_one_line(shown_of_), Qt::ElideRight, width);
+    }
+    return shown_;
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -83,8 +89,10 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 void ElidedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        shown_width_ = -1;
         update_tooltip();
+    }
 }
 
 void ElidedLabel::update_tooltip()

@@ -27,4 +27,9 @@ protected:
 
 private:
     void update_tooltip();
+
+    // The latest cut: of what text, at what width.
+    mutable QString shown_;
+    mutable QString shown_of_;
+    mutable int shown_width_ = -1;
 };

@@ -1,5 +1,7 @@
 #include "lines/widget_line_pane.h"
 
+#include "lines/widget_quiet_scroll_bar.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -133,8 +135,12 @@ LinePane::LinePane(QWidget *parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(false);
     viewport()->setCursor(Qt::IBeamCursor);
+    // paintEvent covers every pixel it is asked for: nothing beneath needs painting first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
+    scroll_bar_ = new QuietScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(scroll_bar_);
     verticalScrollBar()->setSingleStep(1);
     updateRange();
 }
@@ -457,6 +463,7 @@ void LinePane::extendLayout(LineLayout &laid, const QString &text) const
 
 void LinePane::finishLayouts()
 {
+    const QuietScrollBar::Batch batch(scroll_bar_);
     layout_turn_open_ = false;
     layout_spent_ns_ = 0;
     if (!std::exchange(layouts_unfinished_, false))
@@ -510,12 +517,16 @@ void LinePane::announceInsertedText()
 
 void LinePane::updateRange()
 {
+    const QuietScrollBar::Batch batch(scroll_bar_);
     const QScopedValueRollback in_turns(layout_in_turns_, true);
     update_scheduled_ = false;
     const int rows = visibleRows();
     end_line_ = 0;
     end_row_ = 0;
-    if (!word_wrap_) {
+    range_estimated_ = word_wrap_ && !isVisible();
+    if (!word_wrap_ || range_estimated_) {
+        // Hidden (another tab is in front), wrapped lines would be laid out for nothing: each
+        // counts as one row until the pane is shown, which counts them.
         end_line_ = std::max<qsizetype>(0, lineCount() - rows);
     } else {
         int below = 0;
@@ -541,6 +552,7 @@ void LinePane::updateRange()
 
 void LinePane::setTop(qsizetype line, int row)
 {
+    const QuietScrollBar::Batch batch(scroll_bar_);
     top_line_ = line;
     top_row_ = row;
     setting_top_ = true;
@@ -562,6 +574,7 @@ void LinePane::scrollContentsBy(int, int)
 
 void LinePane::scrollToEnd()
 {
+    const QuietScrollBar::Batch batch(scroll_bar_);
     updateRange();
     setTop(end_line_, end_row_);
 }
@@ -701,8 +714,21 @@ void LinePane::paintEvent(QPaintEvent *event)
     }
 }
 
+void LinePane::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (!range_estimated_)
+        return;
+    const QuietScrollBar::Batch batch(scroll_bar_);
+    const bool at_end = isAtEnd();
+    updateRange();
+    if (at_end)
+        setTop(end_line_, end_row_);
+}
+
 void LinePane::resizeEvent(QResizeEvent *event)
 {
+    const QuietScrollBar::Batch batch(scroll_bar_);
     QAbstractScrollArea::resizeEvent(event);
     const bool at_end = isAtEnd();
     invalidateLayouts();

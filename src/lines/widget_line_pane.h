@@ -12,6 +12,7 @@
 #include <vector>
 
 class QTextLayout;
+class QuietScrollBar;
 
 // A read-only text pane for a log that only ever grows: text is appended at the end and the
 // whole content is cleared at once. It keeps its lines packed and lays out only the lines on
@@ -78,6 +79,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -142,6 +144,7 @@ private:
     // Offset of every 64th line, so offsets map to lines without walking the whole text.
     std::vector<qsizetype> checkpoints_{0};
 
+    QuietScrollBar *scroll_bar_ = nullptr;
     bool word_wrap_ = false;
     mutable QHash<qsizetype, std::shared_ptr<LineLayout>> layouts_;
     mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
@@ -156,6 +159,7 @@ private:
     // The scroll bar counts lines; when the end starts inside a line, its last value is the end
     // and the one before it the start of that line.
     int end_value_ = 0;
+    bool range_estimated_ = false; // the end was placed without laying out the last lines
     bool setting_top_ = false;
     bool update_scheduled_ = false;
     qsizetype unannounced_from_ = -1; // offset of text not yet announced to assistive tools

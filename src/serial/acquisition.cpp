@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -151,7 +152,8 @@ void Acquisition::arm_tick(int delay_ms)
     if (tick_armed_)
         return;
     tick_armed_ = true;
-    if (delay_ms == PUMP_PERIOD_MS && park_ticks())
+    const bool busy = std::exchange(took_since_arming_, false);
+    if (delay_ms == PUMP_PERIOD_MS && !busy && park_ticks())
         return;
     start_tick_timer(delay_ms);
 }

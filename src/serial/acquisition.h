@@ -64,14 +64,20 @@ public:
     std::uint64_t current_connection_id() const;
 
     // The next item the readers queued, if any; never waits.
-    std::optional<QueueItem> take() { return data_queue.take(); }
+    std::optional<QueueItem> take()
+    {
+        std::optional<QueueItem> item = data_queue.take();
+        took_since_arming_ = took_since_arming_ || item.has_value();
+        return item;
+    }
     bool queue_empty() const { return data_queue.empty(); }
 
     // Arms the next pump tick unless one is armed already: one chain of ticks at a time, so a
     // tick armed before a Disconnect carries on for a Connect that follows it. While acquisition
     // runs and nothing is queued, a tick PUMP_PERIOD_MS ahead is held back until an item
     // arrives, and then comes when it would have come had the pump ticked all along: an idle
-    // connection costs no wake-ups.
+    // connection costs no wake-ups. Only a tick that found nothing holds the next one back: while
+    // lines keep coming, the timer alone wakes the pump, not also the first line of each tick.
     void arm_tick(int delay_ms);
 
     const std::shared_ptr<SerialConnection> &serial_connection() const
@@ -104,6 +110,7 @@ private:
     std::shared_ptr<ReaderWorker> worker_thread_;
     std::uint64_t connection_counter_ = 0;
     bool tick_armed_ = false;
+    bool took_since_arming_ = false; // an item was taken since the tick was last armed
     // The armed tick is held back until the queue has an item; since when.
     bool ticks_parked_ = false;
     QElapsedTimer parked_since_;

@@ -9,8 +9,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <poll.h>
+#endif
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 
 WakeSignal::WakeSignal()
 {
@@ -59,4 +65,24 @@ void WakeSignal::clear() const
     while (::read(read_fd_, drain, sizeof drain) > 0) {
     }
 #endif
+}
+
+bool WakeSignal::wait(std::chrono::milliseconds timeout) const
+{
+#if defined(Q_OS_UNIX)
+    if (read_fd_ >= 0) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd fd{read_fd_, POLLIN, 0};
+            const int ready =
+                ::poll(&fd, 1, int(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+            if (ready >= 0 || errno != EINTR)
+                return ready > 0;
+        }
+    }
+#endif
+    std::this_thread::sleep_for(timeout);
+    return false;
 }

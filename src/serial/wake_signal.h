@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 // A flag one thread raises to wake another that waits on a file descriptor: the reader blocked
 // on its port, the GUI thread's notifier for items arriving. Raising is async-signal-safe and
 // never blocks; a raise before the wait is not lost. Where the system has no such descriptor,
@@ -15,6 +17,9 @@ public:
     void raise() const;
     // Lowers it again; the next raise wakes the waiter anew.
     void clear() const;
+    // Sleeps until the flag is raised or the time-out has passed, and leaves the flag as it is;
+    // true when raised. Without a descriptor it sleeps the whole time-out and answers false.
+    bool wait(std::chrono::milliseconds timeout) const;
     // Readable while raised.
     int fd() const { return read_fd_; }
 

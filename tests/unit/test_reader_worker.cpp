@@ -1,12 +1,18 @@
 // The reader thread with real bytes through a pseudo-terminal and Qt's serial port.
 #include "serial/reader_worker.h"
+#include "serial/wake_signal.h"
 #include "support/pty_ports.h"
 
 #include <QTest>
 
+#include <thread>
+
 #include <termios.h>
 
 Q_DECLARE_METATYPE(StopBits)
+
+enum class Raise { Before, Meanwhile, Never };
+Q_DECLARE_METATYPE(Raise)
 
 using Chunks = QList<QByteArray>;
 using Packets = QList<QByteArray>;
@@ -198,6 +204,81 @@ private slots:
         QVERIFY(reader.start.worker->wait(std::chrono::milliseconds(5000)));
         QVERIFY(!reader.start.connection->is_open());
         QVERIFY(reader.queue.empty());
+    }
+
+    void lines_trickling_in_arrive_whole_and_in_order_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("piece"); // bytes per write; 0: a whole line
+        QTest::addColumn<int>("gap_ms");
+
+        QTest::newRow("a line every few milliseconds") << 60 << 0 << 3;
+        QTest::newRow("lines in pieces of three bytes") << 15 << 3 << 1;
+        QTest::newRow("one byte at a time") << 4 << 1 << 2;
+        QTest::newRow("back to back") << 2000 << 0 << 0;
+    }
+
+    // A slow line is read in gathered batches, a busy one at once: either way every line comes
+    // whole, once and in order, however the bytes were spread over the writes and reads.
+    void lines_trickling_in_arrive_whole_and_in_order()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, piece);
+        QFETCH(int, gap_ms);
+        PtyPair pty;
+        QVERIFY(pty.ok());
+        Reader reader;
+        QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
+        Packets sent;
+        for (int i = 0; i < lines; ++i) {
+            sent.append("+ " + QByteArray::number(i) + ".5 g");
+            const QByteArray bytes = sent.last() + "\r\n";
+            const qsizetype step = piece > 0 ? piece : bytes.size();
+            for (qsizetype at = 0; at < bytes.size(); at += step) {
+                QVERIFY(pty.send(bytes.mid(at, step)));
+                if (gap_ms > 0)
+                    QThread::msleep(gap_ms);
+            }
+        }
+        QVERIFY(poll_until([&] { return reader.queue.size() >= size_t(lines); }));
+        QVERIFY(reader.stop());
+        QCOMPARE(packets_of(reader.queue.snapshot()), sent);
+        QCOMPARE(reader.queue.size(), size_t(lines)); // and no lost-connection marker
+    }
+
+    void stop_signal_ends_a_wait_data()
+    {
+        QTest::addColumn<Raise>("raise");
+        QTest::addColumn<bool>("raised");
+
+        QTest::newRow("raised before the wait") << Raise::Before << true;
+        QTest::newRow("raised while waiting") << Raise::Meanwhile << true;
+        QTest::newRow("never raised") << Raise::Never << false;
+    }
+
+    // The reader waits for more bytes to gather on its stop signal: a stop must end that wait
+    // however long it was meant to last, and stay raised for the reader's next look.
+    void stop_signal_ends_a_wait()
+    {
+        QFETCH(Raise, raise);
+        QFETCH(bool, raised);
+        const WakeSignal signal;
+        if (raise == Raise::Before)
+            signal.raise();
+        std::thread raiser([&] {
+            if (raise == Raise::Meanwhile) {
+                QThread::msleep(50);
+                signal.raise();
+            }
+        });
+        // A wait the stop failed to end would return false, a minute later.
+        const auto timeout = raised ? std::chrono::seconds(60) : std::chrono::milliseconds(20);
+        QCOMPARE(signal.wait(std::chrono::duration_cast<std::chrono::milliseconds>(timeout)),
+                 raised);
+        raiser.join();
+        QCOMPARE(signal.wait(std::chrono::milliseconds(raised ? 60000 : 0)), raised);
+        signal.clear();
+        QVERIFY(!signal.wait(std::chrono::milliseconds(0)));
     }
 
     // Once closed, a connection queues nothing more, even what its reader still frames.

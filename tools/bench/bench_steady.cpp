@@ -110,6 +110,9 @@ SteadyFigures run_steady(TimedApplication &qapp, int seconds, int rate)
     // The last lines need a pump tick or two after the writer is through.
     run_events_for(seconds * 1000 + 500);
     writer.join();
+    // On a busy machine the writer may fall behind: the figure is for every line sent.
+    run_events_until([&] { return bench->debug_log_cache().size() - before >= figures.lines; },
+                     5000);
     const double process_cpu = process_cpu_seconds() - process_start - writer_cpu;
     const double gui_cpu = thread_cpu_seconds() - gui_start;
     figures.seconds = seconds;
