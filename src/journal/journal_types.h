@@ -146,7 +146,7 @@ public:
         class iterator
         {
         public:
-            using iterator_category = std::random_access_iterator_tag;
+            using iterator_category = std::forward_iterator_tag;
             using value_type = Row;
             using difference_type = std::ptrdiff_t;
             using pointer = void;
@@ -165,16 +165,6 @@ public:
                 iterator before = *this;
                 ++at_;
                 return before;
-            }
-            iterator &operator+=(difference_type n)
-            {
-                at_ += std::size_t(n);
-                return *this;
-            }
-            friend iterator operator+(iterator i, difference_type n) { return i += n; }
-            friend difference_type operator-(const iterator &a, const iterator &b)
-            {
-                return difference_type(a.at_) - difference_type(b.at_);
             }
             friend bool operator==(const iterator &, const iterator &) = default;
 

@@ -37,6 +37,19 @@ QString lines_of(const LinePane &pane)
     return lines.join(u'|');
 }
 
+// Lays the text out whole as the pane wraps it, rows `width` wide: what a piecewise layout must
+// match.
+void lay_out_whole(QTextLayout &layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine())
+        row.setLineWidth(width);
+    layout.endLayout();
+}
+
 } // namespace
 
 class TestLinePane : public QObject
@@ -172,13 +185,7 @@ private slots:
         const QRect first = pane.characterRect({0, 0});
         QVERIFY(!first.isEmpty());
         QTextLayout whole(text, pane.font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        whole.setTextOption(option);
-        whole.beginLayout();
-        for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine())
-            row.setLineWidth(pane.viewport()->width() - 2 * first.x());
-        whole.endLayout();
+        lay_out_whole(whole, pane.viewport()->width() - 2 * first.x());
         QVERIFY(whole.lineCount() > 20);
         QVERIFY(whole.lineCount() * first.height() < pane.viewport()->height());
 
@@ -235,13 +242,7 @@ private slots:
         QCOMPARE(last.y() + height, pane.characterRect({2, 0}).y());
         const int left = pane.characterRect({1, 0}).x();
         QTextLayout whole(text, pane.font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        whole.setTextOption(option);
-        whole.beginLayout();
-        for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine())
-            row.setLineWidth(pane.viewport()->width() - 2 * left);
-        whole.endLayout();
+        lay_out_whole(whole, pane.viewport()->width() - 2 * left);
         const int rows = whole.lineCount();
         QVERIFY(rows * height > 4 * pane.viewport()->height());
         // Every row on screen starts where the whole layout starts it.
