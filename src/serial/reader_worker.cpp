@@ -1,6 +1,7 @@
 #include "serial/reader_worker.h"
 
 #include "serial/line_framer.h"
+#include "serial/read_gathering.h"
 #include "serial/returned_port.h"
 #include "serial/wake_signal.h"
 
@@ -181,21 +182,6 @@ std::vector<QueueItem> tagged(std::uint64_t id, QList<QByteArray> packets)
     return items;
 }
 
-} // namespace
-
-namespace {
-
-// A read this short means the line is far from busy: the reader lets the next lines gather for
-// GATHER_WAIT before it reads again, so an instrument sending a line every millisecond costs
-// a wake-up per ten lines instead of one per line. A busy line fills its reads and is read on
-// at once. The stop ends the wait at once.
-constexpr qsizetype GATHER_BELOW = 1024;
-// Short next to the pump's period, so the panes show nothing later than they would have.
-// Nothing can overflow meanwhile: at 921,600 baud the wait gathers about 920 bytes, at 12 Mbaud
-// 12 KiB, while the kernel holds 4 KiB in the line discipline and at least 64 KiB more in the
-// tty layer's buffers before it drops any.
-constexpr std::chrono::milliseconds GATHER_WAIT{10};
-
 // Lends the reader's stop signal to the link for as long as the reader reads.
 struct StopSignalLoan
 {
@@ -216,6 +202,7 @@ private:
 void serial_worker(const std::shared_ptr<ConnectionLink> &link, std::unique_ptr<SerialPort> port)
 {
     LineFramer framer;
+    ReadGathering gathering;
     const WakeSignal stop_signal;
     const StopSignalLoan loan(*link, stop_signal);
     try {
@@ -228,8 +215,10 @@ void serial_worker(const std::shared_ptr<ConnectionLink> &link, std::unique_ptr<
                 link->put(std::move(items));
             if (read.port_error)
                 break;
-            if (!read.data.isEmpty() && read.data.size() < GATHER_BELOW)
-                stop_signal.wait(GATHER_WAIT);
+            const std::chrono::milliseconds wait =
+                gathering.after_read(read.data.size(), ReadGathering::Clock::now());
+            if (wait.count() > 0)
+                stop_signal.wait(wait); // the stop ends the wait at once
         }
     } catch (...) {
         // Whatever broke the reader, the user must learn that nothing more will arrive.

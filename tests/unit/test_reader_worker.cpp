@@ -1,4 +1,5 @@
 // The reader thread with real bytes through a pseudo-terminal and Qt's serial port.
+#include "serial/read_gathering.h"
 #include "serial/reader_worker.h"
 #include "serial/wake_signal.h"
 #include "support/pty_ports.h"
@@ -13,6 +14,17 @@ Q_DECLARE_METATYPE(StopBits)
 
 enum class Raise { Before, Meanwhile, Never };
 Q_DECLARE_METATYPE(Raise)
+
+// `count` reads of `bytes` each, `every_us` apart; a first read comes `every_us` after the
+// phase before.
+struct ReadPhase
+{
+    int count;
+    int every_us;
+    int bytes;
+};
+using ReadPhases = QList<ReadPhase>;
+Q_DECLARE_METATYPE(ReadPhases)
 
 using Chunks = QList<QByteArray>;
 using Packets = QList<QByteArray>;
@@ -244,6 +256,44 @@ private slots:
         QVERIFY(reader.stop());
         QCOMPARE(packets_of(reader.queue.snapshot()), sent);
         QCOMPARE(reader.queue.size(), size_t(lines)); // and no lost-connection marker
+    }
+
+    void gathers_only_while_the_line_is_slower_than_any_uart_data()
+    {
+        QTest::addColumn<ReadPhases>("reads");
+        QTest::addColumn<int>("wait_ms"); // after the last read
+
+        const ReadPhase flood{400, 500, 4095}; // 8 MB/s for 200 ms
+        QTest::newRow("a line a millisecond") << ReadPhases{{300, 1000, 22}} << 10;
+        QTest::newRow("a read that filled the buffer") << ReadPhases{{1, 1000, 4096}} << 0;
+        QTest::newRow("nothing read") << ReadPhases{{1, 1000, 0}} << 0;
+        QTest::newRow("12 Mbaud") << ReadPhases{{600, 500, 600}} << 10;
+        QTest::newRow("a flood, caught up with") << ReadPhases{flood, {1, 100, 300}} << 0;
+        QTest::newRow("a flood, then five quiet seconds")
+            << ReadPhases{flood, {1, 5'000'000, 22}} << 10;
+        QTest::newRow("a flood, then a line a millisecond")
+            << ReadPhases{flood, {250, 1000, 22}} << 10;
+        QTest::newRow("a line a millisecond, then a flood")
+            << ReadPhases{{300, 1000, 22}, flood, {1, 100, 300}} << 0;
+    }
+
+    // Waiting after a short read lets a slow line's lines gather into fewer wake-ups; on a line
+    // faster than any UART the wait would only hold the sender back while the buffers fill.
+    void gathers_only_while_the_line_is_slower_than_any_uart()
+    {
+        QFETCH(ReadPhases, reads);
+        QFETCH(int, wait_ms);
+        ReadGathering gathering;
+        auto now = ReadGathering::Clock::time_point{} + std::chrono::hours(1);
+        std::chrono::milliseconds wait{-1};
+        for (const ReadPhase &phase : reads) {
+            for (int i = 0; i < phase.count; ++i) {
+                now += std::chrono::microseconds(phase.every_us);
+                wait = gathering.after_read(phase.bytes, now);
+                now += wait;
+            }
+        }
+        QCOMPARE(wait.count(), wait_ms);
     }
 
     void stop_signal_ends_a_wait_data()
