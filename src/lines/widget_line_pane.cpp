@@ -125,6 +125,16 @@ QAccessibleInterface *line_pane_accessible(const QString &class_name, QObject *o
     return nullptr;
 }
 
+// Printable ASCII only, and short enough that the pane lays it out in one piece: no tabs,
+// controls, other scripts or directions, so the text shapes the same drawn on its own.
+bool isPlainAscii(QStringView text)
+{
+    if (text.size() > LAYOUT_PIECE)
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
 } // namespace
 
 LinePane::LinePane(QWidget *parent) : QAbstractScrollArea(parent)
@@ -680,9 +690,22 @@ void LinePane::paintEvent(QPaintEvent *event)
     const int height = rowHeight();
     const int bottom = viewport()->height();
     int y = MARGIN - top_row_ * height;
+    // Where a plain line's text stands: the baseline of a row laid out at its top.
+    const qreal ascent = QFontMetricsF(font()).ascent();
+    painter.setFont(font());
     for (qsizetype l = top_line_; l < lineCount() && y < bottom; ++l) {
-        const LineLayout &laid = layoutOf(l);
         const bool selected_line = hasSelection() && l >= from.line && l <= to.line;
+        if (!word_wrap_ && !selected_line) {
+            // A line of printable ASCII on one row draws as its layout would, without the
+            // layout's cost: at a steady rate every row on screen is new at every tick.
+            const QString text = line(l);
+            if (isPlainAscii(text)) {
+                painter.drawText(QPointF(MARGIN, y + ascent), text);
+                y += height;
+                continue;
+            }
+        }
+        const LineLayout &laid = layoutOf(l);
         const qsizetype begin = selected_line && l == from.line ? from.column : 0;
         const qsizetype end = !selected_line ? 0 : l == to.line ? to.column : lineLength(l);
         for (const LineLayout::Piece &piece : laid.pieces) {

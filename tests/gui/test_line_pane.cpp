@@ -268,6 +268,39 @@ private slots:
                  101 - rows + 1);
     }
 
+    // Unwrapped short lines are drawn without a layout; wrapped ones always go through one.
+    // Lines that fit the width look the same either way, whatever their characters.
+    void lines_look_the_same_wrapped_or_not_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("measurements") << u"[12:34:56.789] --> +123.45 kg\nST,GS,-007.10kg\n"_s;
+        QTest::newRow("kerning pairs") << u"AVATAR To Ty Wa LT\nfi fl ffi -- Yo\n"_s;
+        QTest::newRow("spaces and punctuation") << u"  a  b  \n~!@#$%^&*()_+{}|:<>?\n\n."_s;
+        QTest::newRow("other scripts beside ASCII")
+            << u"caf\u00e9 2 \u00b0C\n\u05e9\u05dc\u05d5\u05dd abc\nx\ty\n"_s;
+    }
+    void lines_look_the_same_wrapped_or_not()
+    {
+        QFETCH(QString, text);
+        ShownPane plain(false, {400, 160});
+        ShownPane wrapped(true, {400, 160});
+        QVERIFY(plain.exposed());
+        QVERIFY(wrapped.exposed());
+        for (ShownPane *shown : {&plain, &wrapped}) {
+            for (int i = 0; i < 12; ++i)
+                shown->pane->appendText(u"line %1\n"_s.arg(i));
+            shown->pane->appendText(text);
+            shown->pane->scrollToEnd();
+        }
+        QCoreApplication::processEvents();
+        const QImage drawn = plain.pane->viewport()->grab().toImage();
+        QCOMPARE(drawn, wrapped.pane->viewport()->grab().toImage());
+        // Not two blank panes either: some text is drawn over the background of the margin.
+        QImage blank(drawn.size(), drawn.format());
+        blank.fill(drawn.pixel(0, 0));
+        QVERIFY(drawn != blank);
+    }
+
     // A pane following its end keeps following it when it changes width.
     void resize_at_end_stays_at_end()
     {
