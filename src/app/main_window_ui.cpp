@@ -282,7 +282,7 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     set_role(status_label, "inverse-dark");
-    status_layout->addWidget(status_label, 1);
+    status_layout->addWidget(new ElidedLabelHolder(status_label, status_frame), 1);
     maker_label =
         new QLabel(QStringLiteral("© ") + QStringLiteral(LOGGER_MAKER_NAME), status_frame);
     maker_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

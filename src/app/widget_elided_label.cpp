@@ -100,3 +100,43 @@ void ElidedLabel::update_tooltip()
     const bool cut = shown_text() != on_one_line(text());
     setToolTip(cut ? text() : QString());
 }
+
+ElidedLabelHolder::ElidedLabelHolder(ElidedLabel *label, QWidget *parent)
+    : QWidget(parent), label_(label)
+{
+    label_->setParent(this);
+    setSizePolicy(label_->sizePolicy());
+    label_->installEventFilter(this);
+}
+
+QSize ElidedLabelHolder::sizeHint() const
+{
+    return label_->sizeHint();
+}
+
+QSize ElidedLabelHolder::minimumSizeHint() const
+{
+    return label_->minimumSizeHint();
+}
+
+void ElidedLabelHolder::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    label_->setGeometry(rect());
+}
+
+bool ElidedLabelHolder::eventFilter(QObject *watched, QEvent *event)
+{
+    // What can change the label's size hints: the layout is asked again only then.
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::Polish:
+        updateGeometry();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -33,3 +33,26 @@ private:
     mutable QString shown_of_;
     mutable int shown_width_ = -1;
 };
+
+// Places an ElidedLabel in a layout. Each text change of a label asks its parent's layout, and
+// through it the whole window's, to lay out again; a status line that changes with every batch
+// of readings would cost a layout of the window each time, though an ElidedLabel's size never
+// depends on its text. The holder has no layout, so the request ends at it; it takes the size
+// the label asks for and gives the label all of its own.
+class ElidedLabelHolder : public QWidget
+{
+    Q_OBJECT
+public:
+    // Takes the label as its child.
+    explicit ElidedLabelHolder(ElidedLabel *label, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ElidedLabel *label_;
+};

@@ -15,6 +15,22 @@
 #include <QTabWidget>
 #include <QTest>
 
+namespace {
+
+// Counts the requests to lay a widget out again.
+struct LayoutRequests : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -282,6 +298,57 @@ private slots:
         QCOMPARE(status->shown_text(), status->text());
         QVERIFY(status->toolTip().isEmpty());
         QCOMPARE(status->accessibleDescription(), status->text());
+    }
+
+    // A new status text lays out nothing, yet the status line still follows the window's width
+    // and a change of its own style.
+    void status_line_follows_the_window_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("wider window") << QStringLiteral("wider window");
+        QTest::newRow("larger text") << QStringLiteral("larger text");
+    }
+    void status_line_follows_the_window()
+    {
+        QFETCH(QString, change);
+        AppFixture f;
+        auto &a = f.app();
+        f.root()->resize(900, 650);
+        f.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.root()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        ElidedLabel *status = a.ui().status_label;
+        const QRect before = status->geometry();
+
+        LayoutRequests requests;
+        for (QWidget *widget : {static_cast<QWidget *>(f.root()), f.root()->centralWidget(),
+                                status->parentWidget()->parentWidget()})
+            widget->installEventFilter(&requests);
+        a.update_status(QStringLiteral("Connected to a port with a long name"));
+        a.update_status(QStringLiteral("OK"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        QCOMPARE(requests.count, 0);
+        QCOMPARE(status->geometry(), before);
+
+        if (change == QStringLiteral("wider window"))
+            f.root()->resize(1100, 650);
+        else
+            status->setStyleSheet(QStringLiteral("font-size: 24pt;"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        QCOMPARE(status->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(status->size(), status->parentWidget()->size());
+        if (change == QStringLiteral("wider window")) {
+            QCOMPARE(status->width(), before.width() + 200);
+        } else {
+            QVERIFY(status->height() > before.height());
+            QVERIFY(status->contentsRect().height() >= status->fontMetrics().height());
+        }
+        // Still left of the maker's name.
+        QVERIFY(status->mapTo(f.root(), QPoint(status->width(), 0)).x() <=
+                a.ui().maker_label->mapTo(f.root(), QPoint(0, 0)).x());
     }
 
     void tooltip_shows_one_window_and_hides_it()
