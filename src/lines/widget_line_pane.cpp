@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QRawFont>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
@@ -342,6 +343,19 @@ void LinePane::copy() const
 {
     if (hasSelection())
         QApplication::clipboard()->setText(selectedText());
+}
+
+bool LinePane::fontHasAscii() const
+{
+    // Were a character drawn from another font, its row's baseline could lie lower in a layout.
+    if (!font_has_ascii_) {
+        const QRawFont primary = QRawFont::fromFont(font());
+        bool all = primary.isValid();
+        for (char16_t c = 0x20; c < 0x7f && all; ++c)
+            all = primary.supportsCharacter(QChar(c));
+        font_has_ascii_ = all;
+    }
+    return *font_has_ascii_;
 }
 
 int LinePane::rowHeight() const
@@ -693,9 +707,10 @@ void LinePane::paintEvent(QPaintEvent *event)
     // Where a plain line's text stands: the baseline of a row laid out at its top.
     const qreal ascent = QFontMetricsF(font()).ascent();
     painter.setFont(font());
+    const bool plain_rows = !word_wrap_ && fontHasAscii();
     for (qsizetype l = top_line_; l < lineCount() && y < bottom; ++l) {
         const bool selected_line = hasSelection() && l >= from.line && l <= to.line;
-        if (!word_wrap_ && !selected_line) {
+        if (plain_rows && !selected_line) {
             // A line of printable ASCII on one row draws as its layout would, without the
             // layout's cost: at a steady rate every row on screen is new at every tick.
             const QString text = line(l);
@@ -764,6 +779,7 @@ void LinePane::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        font_has_ascii_.reset();
         invalidateLayouts();
         updateRange();
     }

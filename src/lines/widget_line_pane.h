@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextLayout;
@@ -124,6 +125,8 @@ private:
     void finishLayouts();
     std::unique_ptr<QTextLayout> laidOut(const QString &text) const;
     int rowsOf(qsizetype index) const;
+    // Every printable ASCII character is in the pane's own font.
+    bool fontHasAscii() const;
     int rowHeight() const;
     int visibleRows() const;
     int textWidth() const;
@@ -147,6 +150,7 @@ private:
     QuietScrollBar *scroll_bar_ = nullptr;
     bool word_wrap_ = false;
     mutable QHash<qsizetype, std::shared_ptr<LineLayout>> layouts_;
+    mutable std::optional<bool> font_has_ascii_;
     mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
     mutable qint64 layout_spent_ns_ = 0;        // on layouts in this turn of the event loop
     mutable bool layout_turn_open_ = false;     // finishLayouts is due
