@@ -129,6 +129,12 @@ int journal(const Options &options)
     figure("journal.commit_median", f.commit_median_ms, "ms", 2);
     figure("journal.commit_p99", f.commit_p99_ms, "ms", 2);
     figure("journal.handoff_per_line", f.handoff_us_per_line, "us", 3);
+    figure("journal.export_csv", f.export_csv_mb_per_s, "MB/s", 1);
+    figure("journal.export_txt", f.export_txt_mb_per_s, "MB/s", 1);
+    figure("journal.export_log", f.export_log_mb_per_s, "MB/s", 1);
+    figure("journal.export_csv_size", double(f.export_csv_bytes) / 1e6, "MB", 1);
+    figure("journal.export_txt_size", double(f.export_txt_bytes) / 1e6, "MB", 1);
+    figure("journal.export_log_size", double(f.export_log_bytes) / 1e6, "MB", 1);
     return f.ok ? 0 : 1;
 }
 
