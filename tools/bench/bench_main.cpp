@@ -1,6 +1,6 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
 //   serial-logger-bench [--quick]
-//       [--only pipeline,serial,export,startup,chart,journal,hostile,idle,steady,mqtt]
+//       [--only pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt]
 //       [--lines N] [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
@@ -82,6 +82,19 @@ int pipeline(TimedApplication &qapp, const Options &options)
     figure("pipeline.memory_per_line.panes", f.pane_bytes_per_line, "bytes", 1);
     figure("pipeline.lines_lost", double(f.lines - f.handled), "lines");
     return f.handled == f.lines && f.boxes == 0 ? 0 : 1;
+}
+
+// What a line costs in memory once a million are held: the memory does not stay flat while
+// every line is kept in the caches and panes.
+int memory(const Options &options)
+{
+    const qint64 first = options.quick ? 100000 : 1000000;
+    const MemoryGrowthFigures f = run_memory_growth(first, first, options.journal);
+    figure("memory.first_lines", double(f.first), "lines");
+    figure("memory.per_line_first", f.bytes_per_line_first, "bytes", 1);
+    figure("memory.further_lines", double(f.further), "lines");
+    figure("memory.per_line_beyond_first", f.bytes_per_line_further, "bytes", 1);
+    return f.handled == f.first + f.further && f.boxes == 0 ? 0 : 1;
 }
 
 int serial(TimedApplication &qapp, const Options &options)
@@ -249,7 +262,7 @@ int main(int argc, char **argv)
         std::fprintf(
             stderr,
             "usage: %s [--quick] "
-            "[--only pipeline,serial,export,startup,chart,journal,hostile,idle,steady,mqtt] "
+            "[--only pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt] "
             "[--lines N] [--no-journal]\n",
             argv[0]);
         return 2;
@@ -260,6 +273,8 @@ int main(int argc, char **argv)
         failures += pipeline(qapp, *options);
     if (options->wanted("serial"))
         failures += serial(qapp, *options);
+    if (options->wanted("memory"))
+        failures += memory(*options);
     if (options->wanted("export"))
         failures += export_files(*options);
     if (options->wanted("journal"))
