@@ -66,7 +66,8 @@ bool run_lines(PtyRig &rig, const QByteArray &lines, int console, int measuremen
 QStringList chart_readings(SerialDataLoggerApp &app, qint64 expected)
 {
     app.show_live_chart();
-    QTest::qWaitFor([&] { return app.chart_model().readings() >= expected; }, 5000);
+    if (!QTest::qWaitFor([&] { return app.chart_model().readings() >= expected; }, 5000))
+        return {};
     QStringList out;
     const ChartModel &m = app.chart_model();
     for (qsizetype s = 0; s < m.series_count(); ++s) {
