@@ -70,7 +70,7 @@ std::optional<Options> parse(int argc, char **argv)
 int pipeline(TimedApplication &qapp, const Options &options)
 {
     const qint64 lines = options.lines > 0 ? options.lines : options.quick ? 100000 : 1000000;
-    const PipelineFigures f = run_pipeline(qapp, lines, options.journal);
+    const PipelineFigures f = run_pipeline(qapp, lines, options.journal, false);
     figure("pipeline.lines", double(f.lines), "lines");
     figure("pipeline.throughput", double(f.handled) / f.seconds, "lines/s");
     figure("pipeline.longest_stall", f.longest_stall_ms, "ms", 1);
@@ -81,7 +81,14 @@ int pipeline(TimedApplication &qapp, const Options &options)
     figure("pipeline.memory_per_line.caches", f.cache_bytes_per_line, "bytes", 1);
     figure("pipeline.memory_per_line.panes", f.pane_bytes_per_line, "bytes", 1);
     figure("pipeline.lines_lost", double(f.lines - f.handled), "lines");
-    return f.handled == f.lines && f.boxes == 0 ? 0 : 1;
+    // Again with the live chart open and following: what the chart costs while it is watched.
+    const PipelineFigures c = run_pipeline(qapp, lines, options.journal, true);
+    figure("pipeline.chart_open.throughput", double(c.handled) / c.seconds, "lines/s");
+    figure("pipeline.chart_open.longest_stall", c.longest_stall_ms, "ms", 1);
+    figure("pipeline.chart_open.gui_cpu_per_line", c.gui_cpu_seconds * 1e6 / double(c.handled),
+           "us", 2);
+    figure("pipeline.chart_open.lines_lost", double(c.lines - c.handled), "lines");
+    return f.handled == f.lines && f.boxes == 0 && c.handled == c.lines && c.boxes == 0 ? 0 : 1;
 }
 
 // What a line costs in memory once a million are held: the memory does not stay flat while
@@ -234,15 +241,21 @@ int steady(TimedApplication &qapp, const Options &options)
     return f.handled == f.lines ? 0 : 1;
 }
 
-int chart(const Options &options)
+int chart(TimedApplication &qapp, const Options &options)
 {
-    const ChartFigures f = run_chart(options.quick ? 100000 : 1000000);
+    const ChartFigures f = run_chart(qapp, options.quick ? 100000 : 1000000);
     figure("chart.readings", double(f.readings), "readings");
     figure("chart.redraw", f.redraw_ms, "ms", 1);
     figure("chart.redraw_slowest", f.redraw_slowest_ms, "ms", 1);
     figure("chart.points_drawn", double(f.points_drawn), "points");
     figure("chart.append_per_reading", f.append_us, "us", 3);
     figure("chart.append_per_reading.model_only", f.append_model_only_us, "us", 3);
+    figure("chart.closed_per_reading", f.note_us, "us", 3);
+    figure("chart.closed_memory_per_reading", f.closed_bytes_per_reading, "bytes", 1);
+    figure("chart.catch_up_per_reading", f.catch_up_us, "us", 3);
+    figure("chart.catch_up", f.catch_up_ms, "ms", 0);
+    figure("chart.catch_up_longest_stall", f.catch_up_stall_ms, "ms", 1);
+    figure("chart.catch_up_slowest_piece", f.catch_up_piece_ms, "ms", 1);
     figure("chart.tick", f.tick_median_ms, "ms", 2);
     figure("chart.tick_slowest", f.tick_slowest_ms, "ms", 1);
     figure("chart.plot_width", f.plot_width, "px");
@@ -284,7 +297,7 @@ int main(int argc, char **argv)
     if (options->wanted("startup"))
         failures += startup(*options);
     if (options->wanted("chart"))
-        failures += chart(*options);
+        failures += chart(qapp, *options);
     if (options->wanted("hostile"))
         failures += hostile(qapp, *options);
     if (options->wanted("idle"))

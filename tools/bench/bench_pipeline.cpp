@@ -93,12 +93,16 @@ MemoryGrowthFigures run_memory_growth(qint64 first, qint64 further, bool journal
     return figures;
 }
 
-PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal)
+PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal, bool chart_open)
 {
     PipelineFigures figures;
     figures.lines = lines;
     BenchApp bench;
     bench.show_and_settle();
+    if (chart_open) {
+        bench->show_live_chart();
+        run_events_until([] { return false; }, 250);
+    }
     const std::int64_t before = settled_resident_bytes();
 
     std::atomic<bool> abandon{false};

@@ -19,8 +19,9 @@ struct PipelineFigures
 };
 
 // Packets of the synthetic mix put on data_queue by a thread at full speed, handled by the real
-// application object with its real panes until every one is in the Debug Console.
-PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal);
+// application object with its real panes until every one is in the Debug Console; chart_open
+// opens the live chart first, which then follows the run.
+PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal, bool chart_open);
 
 struct MemoryGrowthFigures
 {
