@@ -683,14 +683,16 @@ void LinePane::showLine(qsizetype line)
         setTop(line, 0);
         return;
     }
+    // Rows from the top of the page to the line's first row, counted no further than a page.
     int rows = -top_row_;
-    for (qsizetype l = top_line_; l < line; ++l) {
+    for (qsizetype l = top_line_; l < line && rows < visibleRows(); ++l)
         rows += rowsOf(l);
-        if (rows >= visibleRows())
-            break;
-    }
-    if (rows >= visibleRows())
-        scrollRows(rows - visibleRows() + 1);
+    if (rows < visibleRows())
+        return;
+    // Below the page, however far: its first row becomes the last one shown.
+    const QuietScrollBar::Batch batch(scroll_bar_);
+    setTop(line, 0);
+    scrollRows(-(visibleRows() - 1));
 }
 
 void LinePane::scrollRows(int rows)
@@ -932,7 +934,10 @@ void LinePane::mouseReleaseEvent(QMouseEvent *event)
     selecting_ = false;
     drag_scroll_.stop();
     QClipboard *clipboard = QApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
+    // Offered to middle-click pasting only up to the size a copy asks about: past it, the
+    // text would take seconds to put together on every release of the button.
+    if (hasSelection() && clipboard->supportsSelection() &&
+        (!copy_host_ || selectedLineCount() <= copy_limits_.ask_above))
         clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
