@@ -403,7 +403,8 @@ void LinePane::continueCopy(const std::shared_ptr<CopyJob> &job)
         endCopy(job);
         return;
     }
-    if (job->next_line <= job->to.line) {
+    // A selection that ends at the start of a line has nothing left to take from that line.
+    if (job->next_line < job->to.line || (job->next_line == job->to.line && job->to.column > 0)) {
         QTimer::singleShot(0, this, [this, job] { continueCopy(job); });
         return;
     }

@@ -110,23 +110,27 @@ private slots:
         QTest::addColumn<qsizetype>("limit");
         QTest::addColumn<LinePane::Position>("from");
         QTest::addColumn<LinePane::Position>("to");
-        QTest::addColumn<QString>("question"); // empty: none
+        QTest::addColumn<QString>("question");        // empty: none
+        QTest::addColumn<QList<qsizetype>>("pieces"); // the progress after each, two lines a piece
         QTest::newRow("console, all seven lines, limit 6")
             << u"console"_s << qsizetype(6) << LinePane::Position{0, 0} << LinePane::Position{6, 4}
-            << u"Copy 7 lines to the clipboard?"_s;
+            << u"Copy 7 lines to the clipboard?"_s << QList<qsizetype>{2, 4, 6, 7};
         QTest::newRow("console, all seven lines, limit 7")
             << u"console"_s << qsizetype(7) << LinePane::Position{0, 0} << LinePane::Position{6, 4}
-            << QString();
+            << QString() << QList<qsizetype>{};
         // Up to the start of a line: that line gives nothing and is not counted.
+        QTest::newRow("console, up to the start of the last line, limit 5")
+            << u"console"_s << qsizetype(5) << LinePane::Position{0, 0} << LinePane::Position{6, 0}
+            << u"Copy 6 lines to the clipboard?"_s << QList<qsizetype>{2, 4, 6};
         QTest::newRow("display, up to the start of line 4, limit 3")
             << u"display"_s << qsizetype(3) << LinePane::Position{1, 5} << LinePane::Position{4, 0}
-            << QString();
+            << QString() << QList<qsizetype>{};
         QTest::newRow("display, up to column 1 of line 4, limit 3")
             << u"display"_s << qsizetype(3) << LinePane::Position{1, 5} << LinePane::Position{4, 1}
-            << u"Copy 4 lines to the clipboard?"_s;
+            << u"Copy 4 lines to the clipboard?"_s << QList<qsizetype>{2, 4};
         QTest::newRow("display, across one break, limit 1")
             << u"display"_s << qsizetype(1) << LinePane::Position{3, 1} << LinePane::Position{4, 3}
-            << u"Copy 2 lines to the clipboard?"_s;
+            << u"Copy 2 lines to the clipboard?"_s << QList<qsizetype>{2};
     }
     void question_only_above_the_limit()
     {
@@ -135,6 +139,7 @@ private slots:
         QFETCH(LinePane::Position, from);
         QFETCH(LinePane::Position, to);
         QFETCH(QString, question);
+        QFETCH(QList<qsizetype>, pieces);
         CopyFixture c(pane);
         c.pane->select(from, to);
         const QString small = c.small_copy();
@@ -152,6 +157,8 @@ private slots:
         QCOMPARE(c.f.prompts->shown[0].title, u"Copy"_s);
         QCOMPARE(c.f.prompts->shown[0].text, question + u"\n\nThis may take a while."_s);
         QTRY_VERIFY(!c.pane->isCopying());
+        QCOMPARE(c.f.prompts->progress.size(), 1);
+        QCOMPARE(c.f.prompts->progress[0].values, pieces);
         QCOMPARE(QApplication::clipboard()->text(), small);
     }
 
