@@ -8,6 +8,8 @@
 #include <QContextMenuEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -259,6 +261,29 @@ private slots:
         QTRY_VERIFY(!c.f.prompts->progress[0].open);
         QCOMPARE(c.f.prompts->progress[0].values, QList<qsizetype>{2});
         QCOMPARE(QApplication::clipboard()->text(), u"before"_s);
+    }
+
+    // The real progress: window-modal over the pane's window, shown at once, Cancel reported,
+    // gone with its report.
+    void real_progress_dialog()
+    {
+        QWidget window;
+        window.show();
+        Prompts prompts;
+        std::unique_ptr<ProgressReport> report =
+            prompts.show_progress(&window, u"Copy"_s, u"Copying 3 lines"_s, 3);
+        QPointer<QProgressDialog> dialog = window.findChild<QProgressDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->windowTitle(), u"Copy"_s);
+        QCOMPARE(dialog->labelText(), u"Copying 3 lines"_s);
+        QVERIFY(report->advance(1));
+        QCOMPARE(dialog->value(), 1);
+        dialog->cancel();
+        QVERIFY(!report->advance(2));
+        report.reset();
+        QVERIFY(!dialog);
     }
 
     // A pane on its own, with nobody to ask, copies any selection at once.
