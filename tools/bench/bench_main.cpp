@@ -1,6 +1,6 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
 //   serial-logger-bench [--quick]
-//       [--only pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt]
+//       [--only pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt,pane]
 //       [--lines N] [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
@@ -11,6 +11,7 @@
 #include "bench_idle.h"
 #include "bench_journal.h"
 #include "bench_mqtt.h"
+#include "bench_pane.h"
 #include "bench_pipeline.h"
 #include "bench_serial.h"
 #include "bench_startup.h"
@@ -212,6 +213,32 @@ int hostile(TimedApplication &qapp, const Options &options)
     return failures;
 }
 
+int pane(TimedApplication &qapp, const Options &options)
+{
+    int failures = 0;
+    for (const PaneFigures &f : run_pane(qapp, options.quick ? 1000000 : 10000000)) {
+        const QByteArray prefix = "pane." + f.kind.toLatin1() + ".";
+        figure(prefix + "lines", double(f.lines), "lines");
+        figure(prefix + "fill", f.fill_seconds, "s", 2);
+        figure(prefix + "memory", f.pane_resident_mb, "MB", 1);
+        figure(prefix + "page_top", f.page_top_ms, "ms", 2);
+        figure(prefix + "page_middle", f.page_middle_ms, "ms", 2);
+        figure(prefix + "page_end", f.page_end_ms, "ms", 2);
+        figure(prefix + "page_random_median", f.page_random_median_ms, "ms", 2);
+        figure(prefix + "page_random_slowest", f.page_random_slowest_ms, "ms", 2);
+        figure(prefix + "select_all", f.select_all_ms, "ms", 2);
+        figure(prefix + "copy", f.copy_seconds, "s", 2);
+        figure(prefix + "copy_longest_turn", f.copy_longest_turn_ms, "ms", 1);
+        figure(prefix + "copy_text", f.copy_megabytes, "MB", 1);
+        figure(prefix + "copy_memory", f.copy_resident_mb, "MB", 1);
+        if (!f.copied_whole) {
+            std::fprintf(stderr, "pane: the %s copy was not the whole text\n", qPrintable(f.kind));
+            ++failures;
+        }
+    }
+    return failures;
+}
+
 int idle(const Options &options)
 {
     const IdleFigures f = run_idle(options.quick ? 2 : 10);
@@ -275,7 +302,8 @@ int main(int argc, char **argv)
         std::fprintf(
             stderr,
             "usage: %s [--quick] "
-            "[--only pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt] "
+            "[--only "
+            "pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt,pane] "
             "[--lines N] [--no-journal]\n",
             argv[0]);
         return 2;
@@ -300,6 +328,8 @@ int main(int argc, char **argv)
         failures += chart(qapp, *options);
     if (options->wanted("hostile"))
         failures += hostile(qapp, *options);
+    if (options->wanted("pane"))
+        failures += pane(qapp, *options);
     if (options->wanted("idle"))
         failures += idle(*options);
     if (options->wanted("steady"))
