@@ -3,6 +3,8 @@
 #include "app/widget_choice_box.h"
 #include "app/widget_toggle_switch.h"
 #include "lines/pane_batcher.h"
+#include "lines/pane_copy_prompts.h"
+#include "lines/widget_line_pane.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -52,6 +54,10 @@ void SerialDataLoggerApp::create_widgets()
         ui_.debug_console, ui_.data_display, ui_.status_label,
         [this](const QString &message, const QString &style) { update_status(message, style); },
         this);
+    // Both panes ask before a copy of millions of lines and show its progress.
+    const auto copy_prompts = std::make_shared<PaneCopyPrompts>(services_.prompts);
+    ui_.debug_console->setLargeCopyHost(copy_prompts);
+    ui_.data_display->setLargeCopyHost(copy_prompts);
 
     connect(ui_.refresh_button, &QPushButton::clicked, this,
             &SerialDataLoggerApp::populate_com_ports);

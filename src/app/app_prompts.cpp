@@ -8,6 +8,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+
+#include <climits>
 
 void Prompts::show_error(QWidget *parent, const QString &title, const QString &text)
 {
@@ -98,6 +102,59 @@ void Prompts::set_clipboard_text(const QString &text)
 int Prompts::exec_dialog(QDialog &dialog)
 {
     return dialog.exec();
+}
+
+namespace {
+
+class DialogProgress final : public ProgressReport
+{
+public:
+    DialogProgress(QWidget *parent, const QString &title, const QString &text, qsizetype maximum)
+        : dialog_(new QProgressDialog(parent)),
+          // The bar counts in int: a larger task moves it in coarser steps.
+          divisor_(maximum / INT_MAX + 1)
+    {
+        dialog_->setWindowTitle(title);
+        dialog_->setLabelText(text);
+        dialog_->setRange(0, int(maximum / divisor_));
+        dialog_->setWindowModality(Qt::WindowModal);
+        // The user has just agreed to wait: show it at once, and only the task closes it.
+        dialog_->setMinimumDuration(0);
+        dialog_->setAutoClose(false);
+        dialog_->setAutoReset(false);
+        dialog_->show();
+    }
+    ~DialogProgress() override { delete dialog_.data(); }
+
+    bool advance(qsizetype done) override
+    {
+        // Gone with its window: nobody is waiting for the task any more.
+        if (!dialog_)
+            return false;
+        dialog_->setValue(int(done / divisor_));
+        return !dialog_->wasCanceled();
+    }
+
+private:
+    QPointer<QProgressDialog> dialog_;
+    qsizetype divisor_;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressReport> Prompts::show_progress(QWidget *parent, const QString &title,
+                                                       const QString &text, qsizetype maximum)
+{
+    return std::make_unique<DialogProgress>(parent, title, text, maximum);
+}
+
+std::unique_ptr<ProgressReport> PromptsBeforeBox::show_progress(QWidget *parent,
+                                                                const QString &title,
+                                                                const QString &text,
+                                                                qsizetype maximum)
+{
+    before_box_();
+    return inner_->show_progress(parent, title, text, maximum);
 }
 
 void PromptsBeforeBox::show_error(QWidget *parent, const QString &title, const QString &text)

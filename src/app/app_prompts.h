@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lines/progress_report.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -56,6 +58,10 @@ public:
     virtual void set_clipboard_text(const QString &text);
     // The nested wait for a secondary window; returns when the window has closed.
     virtual int exec_dialog(QDialog &dialog);
+    // A window-modal progress dialog with a Cancel button for a task that goes on over later
+    // turns of the event loop; it stays until the report is destroyed.
+    virtual std::unique_ptr<ProgressReport> show_progress(QWidget *parent, const QString &title,
+                                                          const QString &text, qsizetype maximum);
 };
 
 // Runs a step before every box and dialog, then asks the wrapped prompts: the panes are brought
@@ -82,6 +88,8 @@ public:
     std::optional<QString> open_url(const QUrl &url) override { return inner_->open_url(url); }
     void set_clipboard_text(const QString &text) override { inner_->set_clipboard_text(text); }
     int exec_dialog(QDialog &dialog) override;
+    std::unique_ptr<ProgressReport> show_progress(QWidget *parent, const QString &title,
+                                                  const QString &text, qsizetype maximum) override;
 
 private:
     std::shared_ptr<Prompts> inner_;

@@ -3,6 +3,7 @@
 #include "app/app_services.h"
 #include "app/bound_variable.h"
 #include "app/main_window_ui.h"
+#include "chart/chart_feed.h"
 #include "chart/chart_model.h"
 #include "lines/session.h"
 #include "serial/acquisition.h"
@@ -175,8 +176,11 @@ private:
     // Declared after the session: the reader is stopped before anything it feeds goes away.
     Acquisition acquisition_;
     PaneBatcher *panes_ = nullptr;
-    // The chart's data lives for the whole run; its window only while it is open.
+    // The chart's data lives for the whole run; its window only while it is open. The model is
+    // read from data_cache while the window is open; until then the pump only notes arrival
+    // times.
     ChartModel chart_model_;
+    ChartFeed chart_feed_{session_.data_cache(), chart_model_};
     QPointer<ChartWindow> chart_window_;
     QString config_file_;
     QJsonObject config_data_;

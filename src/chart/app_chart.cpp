@@ -12,6 +12,9 @@ void SerialDataLoggerApp::show_live_chart()
             root_);
         // Closing frees the window; the data stays in the model for the next opening.
         chart_window_->setAttribute(Qt::WA_DeleteOnClose);
+        chart_feed_.set_watched(true);
+        connect(chart_window_, &QObject::destroyed, &chart_feed_,
+                [this] { chart_feed_.set_watched(false); });
     }
     chart_window_->show();
     chart_window_->raise();

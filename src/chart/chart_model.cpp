@@ -14,23 +14,35 @@ ChartModel::ChartModel(QObject *parent) : QObject(parent)
 void ChartModel::add_reading(qint64 epoch_ms, const QString &timestamp_text, const QString &value,
                              const QString &unit)
 {
+    if (ingest(epoch_ms, value, unit))
+        last_ = {epoch_ms, timestamp_text, value, unit};
+    announce();
+}
+
+bool ChartModel::ingest(qint64 epoch_ms, QStringView value, QStringView unit)
+{
     const std::optional<ReadingValue> parsed = parse_reading_value(value);
     if (!parsed) {
         ++skipped_;
-    } else {
-        // Readings mostly come in one unit: the last series is checked before the hash.
-        if (last_series_ < 0 || series_[std::size_t(last_series_)]->unit() != unit) {
-            last_series_ = series_index(unit);
-            if (last_series_ < 0) {
-                last_series_ = qsizetype(series_.size());
-                series_.push_back(std::make_unique<ChartSeries>(unit));
-                index_of_unit_.insert(unit, last_series_);
-            }
-        }
-        series_[std::size_t(last_series_)]->append(epoch_ms, *parsed, value);
-        ++readings_;
-        last_ = {epoch_ms, timestamp_text, value, unit};
+        return false;
     }
+    // Readings mostly come in one unit: the last series is checked before the hash.
+    if (last_series_ < 0 || series_[std::size_t(last_series_)]->unit() != unit) {
+        const QString key = unit.toString();
+        last_series_ = series_index(key);
+        if (last_series_ < 0) {
+            last_series_ = qsizetype(series_.size());
+            series_.push_back(std::make_unique<ChartSeries>(key));
+            index_of_unit_.insert(key, last_series_);
+        }
+    }
+    series_[std::size_t(last_series_)]->append(epoch_ms, *parsed, value);
+    ++readings_;
+    return true;
+}
+
+void ChartModel::announce()
+{
     if (!notify_timer_.isActive())
         notify_timer_.start();
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <QTimer>
 
 #include <memory>
@@ -56,6 +57,13 @@ signals:
     void changed();
 
 private:
+    friend class ChartFeed;
+
+    // Adds a reading to its series, or counts it as skipped; returns whether it was added.
+    // Neither the last reading nor the change signal is touched, so a batch pays for them once.
+    bool ingest(qint64 epoch_ms, QStringView value, QStringView unit);
+    void announce();
+
     std::vector<std::unique_ptr<ChartSeries>> series_;
     QHash<QString, qsizetype> index_of_unit_;
     qsizetype last_series_ = -1;

@@ -65,13 +65,13 @@ ReadingValue ChartSeries::unpack(qsizetype i) const
     return v;
 }
 
-void ChartSeries::append(qint64 epoch_ms, const ReadingValue &value, const QString &text)
+void ChartSeries::append(qint64 epoch_ms, const ReadingValue &value, QStringView text)
 {
     const qsizetype i = size();
     times_.push_back(empty() ? epoch_ms : std::max(epoch_ms, time(i - 1)));
     const quint32 shape = value.compact ? pack_shape(value) : LONG;
     if (shape & LONG) {
-        long_values_.insert(i, {text, value.value});
+        long_values_.insert(i, {text.toString(), value.value});
         exact_ = false;
     }
     mantissas_.push_back(shape & LONG ? 0 : value.mantissa);

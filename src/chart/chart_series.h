@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <vector>
@@ -51,7 +52,7 @@ public:
     // Times never go backwards within a series: a clock stepped back is held at the last time,
     // which keeps every range search a binary search.
     // `text` is kept only when the value is too long for the compact form.
-    void append(qint64 epoch_ms, const ReadingValue &value, const QString &text);
+    void append(qint64 epoch_ms, const ReadingValue &value, QStringView text);
 
     qint64 time(qsizetype i) const { return times_[std::size_t(i)]; }
     double value(qsizetype i) const;

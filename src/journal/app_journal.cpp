@@ -142,8 +142,7 @@ void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo>
                 } else {
                     const JournalMeasurement r = part->measurements()[m++];
                     session_.restore_record(r.timestamp, r.value, r.unit);
-                    if (r.epoch_ms > 0)
-                        chart_model_.add_reading(r.epoch_ms, r.timestamp, r.value, r.unit);
+                    chart_feed_.note(r.epoch_ms > 0 ? r.epoch_ms : ChartFeed::NO_TIME);
                     update_display(display_line(r.timestamp, r.value, r.unit));
                     ++measurements;
                 }

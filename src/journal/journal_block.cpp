@@ -48,18 +48,37 @@ public:
         at_ += qsizetype(n);
         return out;
     }
-    std::optional<QString> text(bool utf16)
+    // Passes over the next text, checked as text() checks it.
+    bool skip_text(bool utf16)
+    {
+        const std::optional<QByteArrayView> b = bytes();
+        return b && (!utf16 || b->size() % 2 == 0);
+    }
+    // The next text, decoded into `scratch`; the view lasts until the scratch is used again.
+    std::optional<QStringView> text(bool utf16, QString &scratch)
     {
         const std::optional<QByteArrayView> b = bytes();
         if (!b)
             return std::nullopt;
-        if (!utf16)
-            return QString::fromUtf8(*b);
-        if (b->size() % 2 != 0)
-            return std::nullopt;
-        QString s(b->size() / 2, Qt::Uninitialized);
-        std::memcpy(s.data(), b->data(), std::size_t(b->size()));
-        return s;
+        if (utf16) {
+            if (b->size() % 2 != 0)
+                return std::nullopt;
+            scratch.resize(b->size() / 2);
+            std::memcpy(scratch.data(), b->data(), std::size_t(b->size()));
+            return QStringView(scratch);
+        }
+        // Most texts are ASCII: each byte is its unit, and the scratch's memory is reused.
+        scratch.resize(b->size());
+        char16_t *const out = reinterpret_cast<char16_t *>(scratch.data());
+        uchar seen = 0;
+        for (qsizetype i = 0; i < b->size(); ++i) {
+            const uchar c = uchar((*b)[i]);
+            seen |= c;
+            out[i] = c;
+        }
+        if (seen >= 0x80)
+            scratch = QString::fromUtf8(*b);
+        return QStringView(scratch);
     }
 
 private:
@@ -165,22 +184,39 @@ void JournalBlockEncoder::clear()
     console_ = measurements_ = 0;
 }
 
-bool decode_journal_block(QByteArrayView data, JournalBatch &batch)
+namespace {
+
+bool decode(QByteArrayView data, JournalBatch &batch, bool console, bool measurements)
 {
     Reader in(data);
+    QString scratch[3];
     while (!in.at_end()) {
         const quint8 flags = *in.byte();
         if (flags & MEASUREMENT) {
-            std::optional<QString> t = in.text(flags & FIRST_UTF16);
-            std::optional<QString> v = t ? in.text(flags & (FIRST_UTF16 << 1)) : std::nullopt;
-            std::optional<QString> u = v ? in.text(flags & (FIRST_UTF16 << 2)) : std::nullopt;
+            if (!measurements) {
+                for (int i = 0; i < 3; ++i) {
+                    if (!in.skip_text(flags & (FIRST_UTF16 << i)))
+                        return false;
+                }
+                const std::optional<quint64> epoch = in.number();
+                if (!epoch || *epoch > quint64(std::numeric_limits<qint64>::max()))
+                    return false;
+                continue;
+            }
+            const std::optional<QStringView> t = in.text(flags & FIRST_UTF16, scratch[0]);
+            const std::optional<QStringView> v =
+                t ? in.text(flags & (FIRST_UTF16 << 1), scratch[1]) : std::nullopt;
+            const std::optional<QStringView> u =
+                v ? in.text(flags & (FIRST_UTF16 << 2), scratch[2]) : std::nullopt;
             const std::optional<quint64> epoch = u ? in.number() : std::nullopt;
             if (!epoch || *epoch > quint64(std::numeric_limits<qint64>::max()))
                 return false;
             batch.add_measurement(*t, *v, *u, qint64(*epoch));
         } else {
-            std::optional<QString> text = in.text(flags & FIRST_UTF16);
-            if (!text)
+            std::optional<QStringView> text;
+            if (console)
+                text = in.text(flags & FIRST_UTF16, scratch[0]);
+            if (console ? !text : !in.skip_text(flags & FIRST_UTF16))
                 return false;
             QByteArrayView raw;
             if (flags & HAS_RAW) {
@@ -189,8 +225,22 @@ bool decode_journal_block(QByteArrayView data, JournalBatch &batch)
                     return false;
                 raw = *b;
             }
-            batch.add_console(*text, raw, flags & HAS_RAW);
+            if (console)
+                batch.add_console(*text, raw, flags & HAS_RAW);
         }
     }
     return true;
+}
+
+} // namespace
+
+bool decode_journal_block(QByteArrayView data, JournalBatch &batch)
+{
+    return decode(data, batch, true, true);
+}
+
+bool decode_journal_block(QByteArrayView data, JournalBatch &batch, JournalBatch::Kind only)
+{
+    return decode(data, batch, only == JournalBatch::Kind::Console,
+                  only == JournalBatch::Kind::Measurement);
 }

@@ -49,5 +49,7 @@ private:
     QStringEncoder utf8_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
-// Appends a block's lines to `batch`; false when the bytes are not a well-formed block.
+// Appends a block's lines to `batch`, or only those of one kind (the others are checked and
+// skipped); false when the bytes are not a well-formed block.
 bool decode_journal_block(QByteArrayView data, JournalBatch &batch);
+bool decode_journal_block(QByteArrayView data, JournalBatch &batch, JournalBatch::Kind only);

@@ -4,9 +4,6 @@
 
 namespace {
 
-// Large enough that the per-chunk query costs nothing, small enough to keep memory flat.
-constexpr qint64 CHUNK_ROWS = 16384;
-
 QString stopped_text()
 {
     return QStringLiteral("the export was stopped");
@@ -24,25 +21,30 @@ std::optional<QString> export_session_measurements(const JournalStore &store, qi
             MeasurementCache chunk;
             qint64 done = 0;
             bool header = with_header;
-            for (;;) {
-                const auto rows = store.read_measurements(session, done, CHUNK_ROWS);
-                if (!rows)
-                    return store.error();
-                // The header goes out even for an empty session, as it does for an empty cache.
-                if (rows->empty() && !header)
-                    return std::nullopt;
+            std::optional<QString> outcome;
+            // The rows go from the decoded block to the writer's cache without copies of their own.
+            const auto take = [&](const JournalBatch &block) {
+                if (block.empty())
+                    return true;
                 chunk.clear();
-                for (const JournalMeasurement &m : *rows)
+                for (const JournalMeasurementRow &m : block.measurements())
                     chunk.append(m.timestamp, m.value, m.unit);
                 if (!write(encode_measurements(format, chunk, header)))
-                    return std::nullopt;
+                    return false;
                 header = false;
-                done += qint64(rows->size());
-                if (progress && !progress(done))
-                    return stopped_text();
-                if (qint64(rows->size()) < CHUNK_ROWS)
-                    return std::nullopt;
-            }
+                done += qint64(chunk.size());
+                if (progress && !progress(done)) {
+                    outcome = stopped_text();
+                    return false;
+                }
+                return true;
+            };
+            if (!store.for_each_block(session, JournalBatch::Kind::Measurement, take))
+                return store.error();
+            // The header goes out even for an empty session, as it does for an empty cache.
+            if (header && !outcome)
+                write(encode_measurements(format, chunk, header));
+            return outcome;
         });
 }
 
@@ -54,20 +56,24 @@ std::optional<QString> export_session_log(const JournalStore &store, qint64 sess
         path, mode, [&](bool, const ExportWrite &write) -> std::optional<QString> {
             PackedText chunk;
             qint64 done = 0;
-            for (;;) {
-                const auto rows = store.read_console(session, done, CHUNK_ROWS);
-                if (!rows)
-                    return store.error();
+            std::optional<QString> outcome;
+            const auto take = [&](const JournalBatch &block) {
+                if (block.empty())
+                    return true;
                 chunk.clear();
-                for (const JournalConsoleEntry &e : *rows)
+                for (const JournalConsoleRow &e : block.console())
                     chunk.append(e.text);
                 if (!write(encode_log(chunk, line_ends)))
-                    return std::nullopt;
-                done += qint64(rows->size());
-                if (progress && !progress(done))
-                    return stopped_text();
-                if (qint64(rows->size()) < CHUNK_ROWS)
-                    return std::nullopt;
-            }
+                    return false;
+                done += qint64(chunk.size());
+                if (progress && !progress(done)) {
+                    outcome = stopped_text();
+                    return false;
+                }
+                return true;
+            };
+            if (!store.for_each_block(session, JournalBatch::Kind::Console, take))
+                return store.error();
+            return outcome;
         });
 }

@@ -241,6 +241,40 @@ JournalStore::read_measurements(qint64 session, qint64 first, qint64 count) cons
     return rows_from<JournalMeasurement>(range->batch.measurements(), range->start, first, count);
 }
 
+bool JournalStore::for_each_block(qint64 session, JournalBatch::Kind kind,
+                                  const std::function<bool(const JournalBatch &)> &take) const
+{
+    // Each block holds up to thousands of lines: a few of them are plenty per query. The blocks'
+    // counts are not consulted, so that what is read is what the block holds.
+    constexpr int BLOCKS_PER_QUERY = 16;
+    const QString sql = QStringLiteral("SELECT seq, data FROM blocks WHERE session = ? AND seq > ? "
+                                       "ORDER BY seq LIMIT %1")
+                            .arg(BLOCKS_PER_QUERY);
+    JournalBatch block;
+    qint64 after = -1;
+    for (;;) {
+        QSqlQuery q(database());
+        if (!run(q, sql, {session, after}, error_))
+            return false;
+        int blocks = 0;
+        while (q.next()) {
+            ++blocks;
+            after = q.value(0).toLongLong();
+            block.clear();
+            if (!decode_journal_block(q.value(1).toByteArray(), block, kind)) {
+                error_ = QStringLiteral("a block of session %1 is damaged").arg(session);
+                return false;
+            }
+            if (!take(block))
+                return true;
+        }
+        if (stopped_on_error(q, error_))
+            return false;
+        if (blocks < BLOCKS_PER_QUERY)
+            return true;
+    }
+}
+
 bool JournalStore::remove(const JournalSessionInfo &session)
 {
     QSqlDatabase db = database();

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -95,6 +96,12 @@ public:
                                                                  qint64 count) const;
     std::optional<std::vector<JournalMeasurement>> read_measurements(qint64 session, qint64 first,
                                                                      qint64 count) const;
+
+    // Hands each of the session's blocks to `take`, in arrival order, decoded into the same batch
+    // with the rows of `kind` only; `take` returns false to stop. A few blocks per query, so no
+    // read holds the file for long. False on a read error or a damaged block (see error()).
+    bool for_each_block(qint64 session, JournalBatch::Kind kind,
+                        const std::function<bool(const JournalBatch &)> &take) const;
 
     // Removes a session and its rows. False (with error()) on failure.
     bool delete_session(qint64 id);

@@ -21,7 +21,7 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet, const QString 
     const MeasurementRecord &record = *outcome.record;
     const qint64 epoch_ms = epoch_ms_of(outcome.record_time);
     _journal_add_record(record, epoch_ms);
-    chart_model_.add_reading(epoch_ms, record.timestamp, record.value, record.unit);
+    chart_feed_.note(epoch_ms);
     _update_save_button_state();
     // The count is already up to date when the status line shows it.
     update_display(display_line(record.timestamp, record.value, record.unit));

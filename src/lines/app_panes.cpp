@@ -27,7 +27,7 @@ void SerialDataLoggerApp::clear_data_and_display()
     }
     panes_->clear();
     session_.clear();
-    chart_model_.clear();
+    chart_feed_.clear();
     _journal_cleared();
     _update_save_button_state();
     update_status(QStringLiteral("Display and cache cleared."), QStringLiteral("warning"));

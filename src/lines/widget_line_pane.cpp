@@ -156,7 +156,12 @@ LinePane::LinePane(QWidget *parent) : QAbstractScrollArea(parent)
     updateRange();
 }
 
-LinePane::~LinePane() = default;
+LinePane::~LinePane()
+{
+    // Its next turn will never come: close the progress now.
+    if (copy_job_)
+        copy_job_->progress.reset();
+}
 
 void LinePane::setWordWrap(bool on)
 {
@@ -229,6 +234,7 @@ void LinePane::clear()
     checkpoints_.shrink_to_fit();
     unannounced_from_ = -1;
     anchor_ = cursor_ = Position{};
+    stopCopy();
     selecting_ = false;
     drag_scroll_.stop();
     invalidateLayouts();
@@ -289,16 +295,32 @@ LinePane::Position LinePane::positionAt(qsizetype offset) const
 QString LinePane::textOf(Position from, Position to) const
 {
     QString text;
-    for (qsizetype l = from.line; l <= to.line && l < lineCount(); ++l) {
-        const QString piece = line(l);
-        const qsizetype begin = l == from.line ? std::min(from.column, piece.size()) : 0;
-        const qsizetype end = l == to.line ? std::min(to.column, piece.size()) : piece.size();
-        if (end > begin)
-            text += QStringView(piece).sliced(begin, end - begin);
-        if (l != to.line)
-            text += QLatin1Char('\n');
-    }
+    text.reserve(std::max<qsizetype>(0, offsetOf(to) - offsetOf(from)));
+    appendTextOf(text, from, to, from.line, to.line);
     return text;
+}
+
+void LinePane::appendTextOf(QString &into, Position from, Position to, qsizetype first,
+                            qsizetype last) const
+{
+    QString decoded; // one buffer for every line that is not stored as Latin-1
+    for (qsizetype l = first; l <= last && l < lineCount(); ++l) {
+        const qsizetype length = lineLength(l);
+        const qsizetype begin = l == from.line ? std::min(from.column, length) : 0;
+        const qsizetype end = l == to.line ? std::min(to.column, length) : length;
+        if (end > begin) {
+            if (l == lines_.size()) {
+                into += QStringView(open_line_).sliced(begin, end - begin);
+            } else if (const QLatin1StringView latin1 = lines_.latin1(l); !latin1.isNull()) {
+                into += latin1.sliced(begin, end - begin);
+            } else {
+                lines_.read(l, decoded);
+                into += QStringView(decoded).sliced(begin, end - begin);
+            }
+        }
+        if (l != to.line)
+            into += QLatin1Char('\n');
+    }
 }
 
 QString LinePane::textBetween(qsizetype from, qsizetype to) const
@@ -339,10 +361,81 @@ void LinePane::moveCursor(Position position, bool keep_anchor)
     select(keep_anchor ? anchor_ : position, position);
 }
 
-void LinePane::copy() const
+qsizetype LinePane::selectedLineCount() const
 {
-    if (hasSelection())
+    if (!hasSelection())
+        return 0;
+    const Position from = selectionStart();
+    const Position to = selectionEnd();
+    return to.line - from.line + (to.column > 0 || to.line == from.line ? 1 : 0);
+}
+
+void LinePane::copy()
+{
+    if (!hasSelection())
+        return;
+    const qsizetype lines = selectedLineCount();
+    if (!copy_host_ || lines <= copy_limits_.ask_above) {
+        stopCopy();
         QApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    if (!copy_host_->confirm_copy(this, lines))
+        return;
+    stopCopy();
+    auto job = std::make_shared<CopyJob>();
+    job->from = selectionStart();
+    job->to = selectionEnd();
+    job->lines = lines;
+    job->next_line = job->from.line;
+    // Exactly the selection's size, so the text is never copied to grow: at ten million lines
+    // it is hundreds of megabytes, and the clipboard takes this very string.
+    job->text.reserve(offsetOf(job->to) - offsetOf(job->from));
+    job->progress = copy_host_->show_copy_progress(this, lines);
+    copy_job_ = job;
+    // The progress is painted before the first piece is put together.
+    QTimer::singleShot(0, this, [this, job] { continueCopy(job); });
+}
+
+void LinePane::continueCopy(const std::shared_ptr<CopyJob> &job)
+{
+    if (job->stopped) {
+        endCopy(job);
+        return;
+    }
+    const qsizetype last = std::min(
+        job->to.line, job->next_line + std::max<qsizetype>(1, copy_limits_.lines_per_turn) - 1);
+    appendTextOf(job->text, job->from, job->to, job->next_line, last);
+    job->next_line = last + 1;
+    // The progress may run the event loop: the pane may have been cleared meanwhile.
+    const bool go_on =
+        job->progress->advance(std::min(job->next_line - job->from.line, job->lines));
+    if (!go_on || job->stopped) {
+        endCopy(job);
+        return;
+    }
+    // A selection that ends at the start of a line has nothing left to take from that line.
+    if (job->next_line < job->to.line || (job->next_line == job->to.line && job->to.column > 0)) {
+        QTimer::singleShot(0, this, [this, job] { continueCopy(job); });
+        return;
+    }
+    QApplication::clipboard()->setText(std::exchange(job->text, QString()));
+    endCopy(job);
+}
+
+void LinePane::endCopy(const std::shared_ptr<CopyJob> &job)
+{
+    if (copy_job_ == job)
+        copy_job_.reset();
+    job->progress.reset();
+    job->text = QString();
+}
+
+void LinePane::stopCopy()
+{
+    // The job ends on its own next turn, never inside a report to its progress.
+    if (copy_job_)
+        std::exchange(copy_job_, nullptr)->stopped = true;
 }
 
 bool LinePane::fontHasAscii() const
@@ -615,14 +708,16 @@ void LinePane::showLine(qsizetype line)
         setTop(line, 0);
         return;
     }
+    // Rows from the top of the page to the line's first row, counted no further than a page.
     int rows = -top_row_;
-    for (qsizetype l = top_line_; l < line; ++l) {
+    for (qsizetype l = top_line_; l < line && rows < visibleRows(); ++l)
         rows += rowsOf(l);
-        if (rows >= visibleRows())
-            break;
-    }
-    if (rows >= visibleRows())
-        scrollRows(rows - visibleRows() + 1);
+    if (rows < visibleRows())
+        return;
+    // Below the page, however far: its first row becomes the last one shown.
+    const QuietScrollBar::Batch batch(scroll_bar_);
+    setTop(line, 0);
+    scrollRows(-(visibleRows() - 1));
 }
 
 void LinePane::scrollRows(int rows)
@@ -879,7 +974,10 @@ void LinePane::mouseReleaseEvent(QMouseEvent *event)
     selecting_ = false;
     drag_scroll_.stop();
     QClipboard *clipboard = QApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
+    // Offered to middle-click pasting only up to the size a copy asks about: past it, the
+    // text would take seconds to put together on every release of the button.
+    if (hasSelection() && clipboard->supportsSelection() &&
+        (!copy_host_ || selectedLineCount() <= copy_limits_.ask_above))
         clipboard->setText(selectedText(), QClipboard::Selection);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lines/large_copy_host.h"
 #include "lines/packed_text.h"
 
 #include <QAbstractScrollArea>
@@ -59,9 +60,24 @@ public:
 
     bool hasSelection() const { return anchor_ != cursor_; }
     QString selectedText() const;
+    // Lines the selection puts on the clipboard: one that it ends at the start of adds nothing.
+    qsizetype selectedLineCount() const;
     void selectAll();
     void select(Position from, Position to);
-    void copy() const;
+    // Puts the selection on the clipboard. A selection of more lines than the limit asks the
+    // host first and is put together over several turns of the event loop while the host shows
+    // the progress; without a host every copy happens at once.
+    void copy();
+
+    struct LargeCopyLimits
+    {
+        qsizetype ask_above = 1'000'000; // lines
+        qsizetype lines_per_turn = 50'000;
+    };
+    void setLargeCopyHost(std::shared_ptr<LargeCopyHost> host) { copy_host_ = std::move(host); }
+    void setLargeCopyLimits(LargeCopyLimits limits) { copy_limits_ = limits; }
+    // A large copy is under way: the clipboard still holds what it held before.
+    bool isCopying() const { return copy_job_ != nullptr; }
     Position cursorPosition() const { return cursor_; }
     Position selectionStart() const { return std::min(anchor_, cursor_); }
     Position selectionEnd() const { return std::max(anchor_, cursor_); }
@@ -139,6 +155,24 @@ private:
     void scrollRows(int rows);
     void moveCursor(Position position, bool keep_anchor);
     QString textOf(Position from, Position to) const;
+    // Appends lines first to last of the text between two positions, each with its break but
+    // the last one of that text.
+    void appendTextOf(QString &into, Position from, Position to, qsizetype first,
+                      qsizetype last) const;
+
+    struct CopyJob
+    {
+        Position from;
+        Position to;
+        qsizetype lines = 0;
+        qsizetype next_line = 0;
+        QString text; // sized for the whole selection from the start
+        std::unique_ptr<ProgressReport> progress;
+        bool stopped = false;
+    };
+    void continueCopy(const std::shared_ptr<CopyJob> &job);
+    void endCopy(const std::shared_ptr<CopyJob> &job);
+    void stopCopy();
 
     PackedText lines_;        // every line but the last, without its break
     QString open_line_;       // the last line, still open
@@ -175,4 +209,8 @@ private:
     QBasicTimer drag_scroll_; // scrolls while the pointer is held above or below the pane
     void extendDrag();
     int wheel_remainder_ = 0; // eighths of a degree not yet turned into rows
+
+    std::shared_ptr<LargeCopyHost> copy_host_;
+    LargeCopyLimits copy_limits_;
+    std::shared_ptr<CopyJob> copy_job_; // the copy under way
 };

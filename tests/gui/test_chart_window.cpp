@@ -1,5 +1,7 @@
+#include "chart/chart_feed.h"
 #include "chart/chart_plot_view.h"
 #include "chart/chart_window.h"
+#include "lines/measurement_cache.h"
 #include "support/fake_prompts.h"
 
 #include <QAbstractButton>
@@ -54,6 +56,34 @@ struct ChartRig
 
 const QStringList STATISTICS = {"Count", "Min", "Max", "Mean", "Std Dev", "Last", "Rate"};
 
+// Every text the window shows about the data, and the points it draws.
+struct Shown
+{
+    QStringList labels;
+    QStringList units;
+    QString unit;
+    QList<QPointF> points;
+    friend bool operator==(const Shown &, const Shown &) = default;
+};
+
+Shown shown(const ChartWindow &window)
+{
+    Shown s;
+    for (const QString &name :
+         STATISTICS + QStringList{"Skipped", "Last reading", "Time stamp", "Age"}) {
+        for (QLabel *l : window.findChildren<QLabel *>()) {
+            if (l->accessibleName() == name)
+                s.labels << name + QStringLiteral(": ") + l->text();
+        }
+    }
+    const auto *picker = window.findChild<QComboBox *>();
+    for (int i = 0; i < picker->count(); ++i)
+        s.units << picker->itemText(i);
+    s.unit = window.shown_unit();
+    s.points = static_cast<QLineSeries *>(window.chart()->series().first())->points();
+    return s;
+}
+
 } // namespace
 
 class TestChartWindow : public QObject
@@ -70,6 +100,8 @@ private slots:
     void zoom_pan_and_follow();
     void hover_shows_the_nearest_reading();
     void save_image_writes_a_png();
+    void filled_in_from_the_cache_shows_the_same_data();
+    void filled_in_from_the_cache_shows_the_same();
 };
 
 void TestChartWindow::opens_closes_and_reopens_with_the_run()
@@ -315,3 +347,48 @@ void TestChartWindow::save_image_writes_a_png()
 
 QTEST_MAIN(TestChartWindow)
 #include "test_chart_window.moc"
+
+void TestChartWindow::filled_in_from_the_cache_shows_the_same_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("units");
+    QTest::newRow("one unit, some unparsable")
+        << QStringList{"12.50", "x", "13.25", "-012.75", "1.2.3", "12.", "13"} << QStringList{"g"};
+    QTest::newRow("several units and none, the last in kg")
+        << QStringList{"1", "2.5", "3", "4.25", "5", "6", "7.125"} << QStringList{"g", "", "kg"};
+    QTest::newRow("nothing parsable") << QStringList{"a", "b", "-"} << QStringList{"g", "lb"};
+}
+
+// A window opened over a run it has not seen fills in from the cache and ends up showing
+// exactly what a window fed reading by reading shows.
+void TestChartWindow::filled_in_from_the_cache_shows_the_same()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, units);
+    ChartRig eager;
+    MeasurementCache cache;
+    ChartModel model;
+    ChartFeed feed(cache, model);
+    feed.set_piece_readings(4);
+    for (int i = 0; i < 300; ++i) {
+        const qint64 at = T0 - 600000 + i * 1500;
+        const QString stamp = QStringLiteral("stamp %1").arg(at);
+        const QString value = values[i % values.size()];
+        const QString unit = units[i % units.size()];
+        eager.model.add_reading(at, stamp, value, unit);
+        cache.append(stamp, value, unit);
+        feed.note(at);
+    }
+    QVERIFY(eager.show());
+
+    ChartWindow window(model, eager.prompts, [&eager] { return eager.now; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    feed.set_watched(true);
+    QTRY_COMPARE(feed.behind(), std::size_t(0));
+    const Shown want = shown(eager.window);
+    QTRY_VERIFY2(shown(window) == want,
+                 qPrintable(shown(window).labels.join(QStringLiteral(", ")) +
+                            QStringLiteral(" / ") + want.labels.join(QStringLiteral(", "))));
+    QCOMPARE(shown(window).points, want.points);
+}

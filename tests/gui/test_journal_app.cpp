@@ -62,6 +62,25 @@ bool run_lines(PtyRig &rig, const QByteArray &lines, int console, int measuremen
         5000);
 }
 
+// The chart's readings once its window is open and has filled in: unit, time and text of each.
+QStringList chart_readings(SerialDataLoggerApp &app, qint64 expected)
+{
+    app.show_live_chart();
+    if (!QTest::qWaitFor([&] { return app.chart_model().readings() >= expected; }, 5000))
+        return {};
+    QStringList out;
+    const ChartModel &m = app.chart_model();
+    for (qsizetype s = 0; s < m.series_count(); ++s) {
+        const ChartSeries &series = m.series(s);
+        for (qsizetype i = 0; i < series.size(); ++i)
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(series.unit())
+                       .arg(series.time(i))
+                       .arg(series.text(i));
+    }
+    return out;
+}
+
 QByteArray file_bytes(const QString &path)
 {
     QFile f(path);
@@ -206,13 +225,17 @@ private slots:
     }
 
     // After a restore the next connection continues the restored lines: a second unclean end
-    // offers the whole of it, and the chart is filled again each time.
+    // offers the whole of it, and the chart is filled again each time with the readings' own
+    // arrival times.
     void a_restored_run_that_ends_unexpectedly_again_is_offered_whole()
     {
         QString home;
+        QStringList chart;
         {
             PtyRig rig;
             QVERIFY(run_lines(rig, RUN_LINES, RUN_CONSOLE, RUN_MEASUREMENTS));
+            chart = chart_readings(rig.app(), RUN_MEASUREMENTS);
+            QCOMPARE(chart.size(), RUN_MEASUREMENTS);
             home = rig.f.keep_home();
             AppTestAccess::set_running(rig.app(), false);
         }
@@ -230,13 +253,15 @@ private slots:
             options.prompts->yes_no_answers.push_back(true);
             AppFixture f(options);
             QCOMPARE(f->data_cache().size(), std::size_t(RUN_MEASUREMENTS));
-            QCOMPARE(f->chart_model().readings(), qint64(RUN_MEASUREMENTS));
+            QCOMPARE(chart_readings(f.app(), RUN_MEASUREMENTS), chart);
             f->populate_com_ports();
             f->connect_serial();
             QVERIFY(f->is_running() && pty.send("+ 8 g\r\n- 9 g\r\n"));
             QTRY_COMPARE(f->data_cache().size(), std::size_t(RUN_MEASUREMENTS + 2));
             console = entries_in(f->debug_log_cache());
             records = records_in(f->data_cache());
+            chart = chart_readings(f.app(), RUN_MEASUREMENTS + 2);
+            QCOMPARE(chart.size(), RUN_MEASUREMENTS + 2);
             f.keep_home();
             AppTestAccess::set_running(f.app(), false);
         }
@@ -252,7 +277,7 @@ private slots:
             qPrintable(options.prompts->shown.value(0).text));
         QCOMPARE(entries_in(f->debug_log_cache()), console);
         QCOMPARE(records_in(f->data_cache()), records);
-        QCOMPARE(f->chart_model().readings(), qint64(RUN_MEASUREMENTS + 2));
+        QCOMPARE(chart_readings(f.app(), RUN_MEASUREMENTS + 2), chart);
         f.keep_home();
     }
 

@@ -46,8 +46,6 @@ private slots:
         f->_parse_packet("no number here");
         f->_parse_packet("13.25 g");
         f->_parse_packet("7 kg");
-        QCOMPARE(f->chart_model().readings(), 3);
-        QCOMPARE(f->chart_model().series_count(), 2);
 
         QAction *item = live_chart_item(f.root());
         QVERIFY(item);
@@ -58,23 +56,35 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Live Chart"));
         QVERIFY(window->isWindow());
         QVERIFY(!window->isModal());
+        // What came before the window opened fills in.
+        QTRY_COMPARE(f->chart_model().readings(), 3);
+        QCOMPARE(f->chart_model().series_count(), 2);
+        QTRY_COMPARE(statistic(window, QStringLiteral("Last")), QStringLiteral("7"));
 
         // A second choice brings the same window forward rather than opening another.
         item->trigger();
         QCOMPARE(f.root()->findChildren<ChartWindow *>().size(), 1);
 
-        // Closing loses nothing: the next window shows the run again.
+        // Closing loses nothing, and what arrives while it is closed shows on reopening.
         window->close();
         QTRY_VERIFY(!f.root()->findChild<ChartWindow *>());
+        f->_parse_packet("8 kg");
+        f->_parse_packet("14.00 g");
         item->trigger();
         window = f.root()->findChild<ChartWindow *>();
         QVERIFY(window);
-        QTRY_COMPARE(statistic(window, QStringLiteral("Last")), QStringLiteral("7"));
+        QTRY_COMPARE(statistic(window, QStringLiteral("Last")), QStringLiteral("14.00"));
+        QCOMPARE(statistic(window, QStringLiteral("Count")), QStringLiteral("3"));
+        QCOMPARE(f->chart_model().readings(), 5);
 
         f->clear_data_and_display();
         QCOMPARE(f->chart_model().readings(), 0);
         QCOMPARE(f->chart_model().series_count(), 0);
         QTRY_COMPARE(statistic(window, QStringLiteral("Count")), QStringLiteral("0"));
+        // After Clear Data the chart starts again from the emptied cache.
+        f->_parse_packet("2 lb");
+        QTRY_COMPARE(statistic(window, QStringLiteral("Last")), QStringLiteral("2"));
+        QCOMPARE(f->chart_model().readings(), 1);
     }
 };
 

@@ -28,6 +28,11 @@ struct AppTestAccess
     // The journal's session as Connect and Disconnect begin and end it, without a port.
     static void begin_journal_session(SerialDataLoggerApp &app) { app._journal_begin_session(); }
     static void end_journal_session(SerialDataLoggerApp &app) { app._journal_end_session(); }
+    // Waits until what the pump handed to the journal is committed.
+    static bool flush_journal(SerialDataLoggerApp &app)
+    {
+        return !app.journal_->writing() || app.journal_->writer->flush(std::chrono::minutes(1));
+    }
     // The journal off without a word, as if it had never been opened.
     static void silence_journal(SerialDataLoggerApp &app) { app.journal_->off = true; }
     static HandoffQueue &data_queue(SerialDataLoggerApp &app)

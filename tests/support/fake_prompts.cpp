@@ -110,6 +110,49 @@ int FakePrompts::exec_dialog(QDialog &dialog)
     return dialog.exec();
 }
 
+namespace {
+
+class FakeProgress final : public ProgressReport
+{
+public:
+    FakeProgress(FakePrompts &prompts, qsizetype index) : prompts_(prompts), index_(index) {}
+    ~FakeProgress() override { prompts_.progress[index_].open = false; }
+
+    bool advance(qsizetype done) override
+    {
+        prompts_.progress[index_].values.append(done);
+        const int report = reports_++;
+        if (prompts_.cancel_progress_at &&
+            report + reports_before() >= *prompts_.cancel_progress_at)
+            cancelled_ = true;
+        return !cancelled_;
+    }
+
+private:
+    // Reports made to the dialogs shown before this one.
+    qsizetype reports_before() const
+    {
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < index_; ++i)
+            count += prompts_.progress[i].values.size();
+        return count;
+    }
+
+    FakePrompts &prompts_;
+    qsizetype index_;
+    int reports_ = 0;
+    bool cancelled_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressReport> FakePrompts::show_progress(QWidget *, const QString &title,
+                                                           const QString &text, qsizetype maximum)
+{
+    progress.append({title, text, maximum, {}, true});
+    return std::make_unique<FakeProgress>(*this, progress.size() - 1);
+}
+
 QStringList FakePrompts::titles() const
 {
     QStringList out;

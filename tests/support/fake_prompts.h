@@ -8,6 +8,8 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 
 // Records every box and dialog the program asks for and answers from a plan.
 class FakePrompts : public Prompts
@@ -39,6 +41,20 @@ public:
     QStringList dialog_titles;
     // Runs inside any message box, to see what the window showed at that moment.
     std::function<void(const Shown &)> on_box;
+    // Every progress dialog shown, with each value reported to it; open until its report is
+    // destroyed.
+    struct Progress
+    {
+        QString title;
+        QString text;
+        qsizetype maximum = 0;
+        QList<qsizetype> values;
+        bool open = true;
+    };
+    QList<Progress> progress;
+    // The report, counted from 0 across all dialogs, at which the user presses Cancel; every
+    // later report of that dialog answers cancelled too. None: never.
+    std::optional<int> cancel_progress_at;
 
     void show_error(QWidget *, const QString &title, const QString &text) override;
     void show_warning(QWidget *, const QString &title, const QString &text) override;
@@ -53,6 +69,8 @@ public:
     std::optional<QString> open_url(const QUrl &url) override;
     void set_clipboard_text(const QString &text) override;
     int exec_dialog(QDialog &dialog) override;
+    std::unique_ptr<ProgressReport> show_progress(QWidget *, const QString &title,
+                                                  const QString &text, qsizetype maximum) override;
 
     QStringList titles() const;
 

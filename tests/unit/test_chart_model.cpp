@@ -1,6 +1,9 @@
-#include "lines/local_time.h"
+#include "chart/chart_feed.h"
 #include "chart/chart_model.h"
 #include "chart/column_decimator.h"
+#include "chart/series_statistics.h"
+#include "lines/local_time.h"
+#include "lines/measurement_cache.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -8,6 +11,77 @@
 #include <QTest>
 
 #include <map>
+
+namespace {
+
+// One measurement as the pump sees it: its arrival time (none when recovered without one) and
+// its texts as the cache keeps them.
+struct Reading
+{
+    qint64 epoch_ms;
+    QString timestamp;
+    QString value;
+    QString unit;
+};
+
+// "epoch value unit", the unit optional; an epoch of "-" stands for no arrival time.
+std::vector<Reading> readings_of(const QStringList &rows)
+{
+    std::vector<Reading> out;
+    for (const QString &row : rows) {
+        const QStringList f = row.split(QLatin1Char(' '));
+        const qint64 at = f[0] == u"-" ? ChartFeed::NO_TIME : f[0].toLongLong();
+        out.push_back({at, QStringLiteral("stamp %1").arg(out.size()), f.value(1), f.value(2)});
+    }
+    return out;
+}
+
+void feed_eagerly(ChartModel &model, const std::vector<Reading> &readings)
+{
+    for (const Reading &r : readings) {
+        if (r.epoch_ms != ChartFeed::NO_TIME)
+            model.add_reading(r.epoch_ms, r.timestamp, r.value, r.unit);
+    }
+}
+
+// What the pump does: the texts go to the cache, the arrival time to the feed.
+void note(MeasurementCache &cache, ChartFeed &feed, const std::vector<Reading> &readings)
+{
+    for (const Reading &r : readings) {
+        cache.append(r.timestamp, r.value, r.unit);
+        feed.note(r.epoch_ms);
+    }
+}
+
+// Everything the window reads from a model: series, points, statistics, skipped, last reading.
+void compare_models(const ChartModel &got, const ChartModel &want)
+{
+    QCOMPARE(got.series_count(), want.series_count());
+    for (qsizetype s = 0; s < want.series_count(); ++s) {
+        const ChartSeries &a = got.series(s);
+        const ChartSeries &b = want.series(s);
+        QCOMPARE(a.unit(), b.unit());
+        QCOMPARE(a.size(), b.size());
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            QCOMPARE(a.time(i), b.time(i));
+            QCOMPARE(a.text(i), b.text(i));
+            QCOMPARE(a.value(i), b.value(i));
+        }
+        const StatisticsTexts x = compute_statistics(a, 0, a.size());
+        const StatisticsTexts y = compute_statistics(b, 0, b.size());
+        QCOMPARE(QStringList({x.count, x.min, x.max, x.mean, x.std_dev, x.last, x.rate}),
+                 QStringList({y.count, y.min, y.max, y.mean, y.std_dev, y.last, y.rate}));
+    }
+    QCOMPARE(got.readings(), want.readings());
+    QCOMPARE(got.skipped(), want.skipped());
+    QCOMPARE(got.has_last(), want.has_last());
+    QCOMPARE(got.last().epoch_ms, want.last().epoch_ms);
+    QCOMPARE(got.last().timestamp_text, want.last().timestamp_text);
+    QCOMPARE(got.last().value, want.last().value);
+    QCOMPARE(got.last().unit, want.last().unit);
+}
+
+} // namespace
 
 class TestChartModel : public QObject
 {
@@ -24,6 +98,11 @@ private slots:
     void decimation_keeps_min_and_max_per_column();
     void incremental_decimation_matches_rebuild();
     void epoch_of_local_time();
+    void caught_up_equals_fed_eagerly_data();
+    void caught_up_equals_fed_eagerly();
+    void catch_up_across_clear_data();
+    void catch_up_across_clear();
+    void watching_drives_catch_up_and_resumes_after_a_pause();
 };
 
 void TestChartModel::value_texts_come_back_data()
@@ -201,6 +280,141 @@ void TestChartModel::epoch_of_local_time()
                                  QTime(t.hour, t.minute, t.second, t.microsecond / 1000));
         QCOMPARE(epoch_ms_of(t), expected.toMSecsSinceEpoch());
     }
+}
+
+void TestChartModel::caught_up_equals_fed_eagerly_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("one unit") << QStringList{"1000 12.50 g", "2000 13.25 g", "3000 -012.50 g"};
+    QTest::newRow("several units and none")
+        << QStringList{"1000 12.50 g", "2000 1.2345 kg", "3000 7",     "4000 12.75 g",
+                       "5000 3 lb",    "6000 8",         "7000 1.5 kg"};
+    QTest::newRow("unparsable among good, last one unparsable") << QStringList{
+        "1000 abc g", "2000 5 g", "3000 1.2.3 kg", "4000 .5", "5000 6.25 g", "6000 x g"};
+    QTest::newRow("only unparsable") << QStringList{"1000 abc g", "2000 -- kg", "3000 +5"};
+    QTest::newRow("long and foreign digits") << QStringList{
+        "1000 123456789012345678901234.5 g", "2000 ١٢.٥٠ g", "3000 ००७.५ g", "4000 1٢.5 g"};
+    QTest::newRow("clock stepped back") << QStringList{"10000 1 g", "9000 2 g", "11000 3 g"};
+    QTest::newRow("recovered without time")
+        << QStringList{"1000 1 g", "- 2 g", "- x g", "4000 4 kg", "- 5 kg"};
+}
+
+// Fed while nobody watches, then caught up in pieces of any size, the model holds exactly what
+// it would have held if every reading had gone straight in.
+void TestChartModel::caught_up_equals_fed_eagerly()
+{
+    QFETCH(QStringList, rows);
+    const std::vector<Reading> readings = readings_of(rows);
+    ChartModel eager;
+    feed_eagerly(eager, readings);
+    for (const qsizetype piece : {1, 2, 3, 8192}) {
+        MeasurementCache cache;
+        ChartModel model;
+        ChartFeed feed(cache, model);
+        feed.set_piece_readings(piece);
+        note(cache, feed, readings);
+        // Nothing is read while nobody watches.
+        QCOMPARE(model.readings() + model.skipped(), 0);
+        QCOMPARE(feed.behind(), readings.size());
+        std::size_t pieces = 0;
+        while (feed.catch_up_piece())
+            ++pieces;
+        QCOMPARE(feed.behind(), std::size_t(0));
+        QCOMPARE(pieces + 1, std::max<std::size_t>(1, (readings.size() + piece - 1) / piece));
+        compare_models(model, eager);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("in pieces of %1").arg(piece)));
+    }
+}
+
+void TestChartModel::catch_up_across_clear_data()
+{
+    QTest::addColumn<int>("pieces_before");
+    QTest::newRow("before any piece") << 0;
+    QTest::newRow("after one piece") << 1;
+    QTest::newRow("midway") << 2;
+    QTest::newRow("after the last piece") << 3;
+}
+
+// Clear Data in the middle of a catch-up empties the model; what comes after is read from the
+// start of the emptied cache, as if the run had begun there.
+void TestChartModel::catch_up_across_clear()
+{
+    QFETCH(int, pieces_before);
+    const std::vector<Reading> before =
+        readings_of({"1000 1 g", "2000 2 kg", "3000 x g", "4000 4 g", "5000 5"});
+    const std::vector<Reading> after = readings_of({"9000 7.5 lb", "9500 y lb", "9900 8.25 g"});
+    MeasurementCache cache;
+    ChartModel model;
+    ChartFeed feed(cache, model);
+    feed.set_piece_readings(2);
+    note(cache, feed, before);
+    for (int i = 0; i < pieces_before; ++i)
+        feed.catch_up_piece();
+    QCOMPARE(model.readings() + model.skipped(), std::min<qint64>(2 * pieces_before, 5));
+    const quint64 generation = model.generation();
+
+    cache.clear();
+    feed.clear();
+    QCOMPARE(model.generation(), generation + 1);
+    QCOMPARE(model.series_count(), 0);
+    QVERIFY(!model.has_last());
+    QCOMPARE(feed.behind(), std::size_t(0));
+    QVERIFY(!feed.catch_up_piece());
+
+    note(cache, feed, after);
+    while (feed.catch_up_piece()) {
+    }
+    ChartModel eager;
+    feed_eagerly(eager, after);
+    compare_models(model, eager);
+}
+
+// The event loop does the catching up while the chart is watched, and nothing while it is not;
+// a pause in watching picks up where it stopped.
+void TestChartModel::watching_drives_catch_up_and_resumes_after_a_pause()
+{
+    std::vector<Reading> first;
+    std::vector<Reading> second;
+    for (int i = 0; i < 40; ++i)
+        first.push_back({1000 + i, QStringLiteral("a%1").arg(i), QString::number(i * 0.25), "g"});
+    for (int i = 0; i < 30; ++i)
+        second.push_back({5000 + i, QStringLiteral("b%1").arg(i), QString::number(i), "kg"});
+    MeasurementCache cache;
+    ChartModel model;
+    ChartFeed feed(cache, model);
+    feed.set_piece_readings(3);
+    QSignalSpy changed(&model, &ChartModel::changed);
+    note(cache, feed, first);
+    QCoreApplication::processEvents();
+    QCOMPARE(feed.behind(), first.size());
+
+    feed.set_watched(true);
+    QTRY_COMPARE(feed.behind(), std::size_t(0));
+    QTRY_VERIFY(changed.count() > 0);
+    ChartModel eager;
+    feed_eagerly(eager, first);
+    compare_models(model, eager);
+    if (QTest::currentTestFailed())
+        return;
+
+    feed.set_watched(false);
+    note(cache, feed, second);
+    QCoreApplication::processEvents();
+    QCOMPARE(feed.behind(), second.size());
+    QCOMPARE(model.readings(), qint64(first.size()));
+
+    feed.set_watched(true);
+    QTRY_COMPARE(feed.behind(), std::size_t(0));
+    feed_eagerly(eager, second);
+    compare_models(model, eager);
+
+    // Watched, each new reading is taken in on the next turns of the event loop.
+    note(cache, feed, readings_of({"6000 -1 g"}));
+    QTRY_COMPARE(feed.behind(), std::size_t(0));
+    QCOMPARE(model.last().value, QStringLiteral("-1"));
+    QCOMPARE(model.last().unit, QStringLiteral("g"));
 }
 
 QTEST_GUILESS_MAIN(TestChartModel)

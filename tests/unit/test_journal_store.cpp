@@ -298,9 +298,22 @@ private slots:
         QVERIFY(!w.open_error);
     }
 
-    // A block that does not decode is an error for the reader, never lines made up or skipped.
+    void a_damaged_block_is_reported_when_read_data()
+    {
+        QTest::addColumn<QString>("data"); // the block's bytes, in hex
+
+        QTest::newRow("a measurement's length runs past the end") << "0109";
+        QTest::newRow("a console line's length runs past the end") << "0009";
+        QTest::newRow("a UTF-16 text of odd length") << "0403414243";
+        QTest::newRow("a block ending before a measurement's time") << "01000000";
+        QTest::newRow("a length longer than nine bytes") << "00ffffffffffffffffffff01";
+    }
+
+    // A block that does not decode is an error for the reader, never lines made up or skipped,
+    // whichever kind of line is being read: rows of the other kind are checked as they are passed.
     void a_damaged_block_is_reported_when_read()
     {
+        QFETCH(QString, data);
         QTemporaryDir dir;
         qint64 id = 0;
         {
@@ -313,14 +326,23 @@ private slots:
         }
         const auto store = open_store(dir.path());
         QSqlQuery q(store->database());
-        // A measurement flag, then a length running past the end.
-        QVERIFY(
-            q.exec(QStringLiteral("UPDATE blocks SET data = x'0109' WHERE session = %1").arg(id)));
+        QVERIFY(q.exec(
+            QStringLiteral("UPDATE blocks SET data = x'%1' WHERE session = %2").arg(data).arg(id)));
         JournalCursor cursor(*store, id);
         QVERIFY(!cursor.next());
         QVERIFY(cursor.error().contains(QStringLiteral("damaged")));
         QVERIFY(!store->read_console(id, 0, 5));
         QVERIFY(!store->read_measurements(id, 0, 5));
+        for (const JournalBatch::Kind kind :
+             {JournalBatch::Kind::Console, JournalBatch::Kind::Measurement}) {
+            qint64 rows = 0;
+            QVERIFY(!store->for_each_block(id, kind, [&](const JournalBatch &b) {
+                rows += qint64(b.size());
+                return true;
+            }));
+            QVERIFY(store->error().contains(QStringLiteral("damaged")));
+            QCOMPARE(rows, 0);
+        }
     }
 
     void a_folder_that_cannot_be_written_gives_a_reason_data()

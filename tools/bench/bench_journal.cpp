@@ -1,5 +1,7 @@
 #include "bench_journal.h"
 
+#include "journal/journal_export.h"
+#include "journal/journal_store.h"
 #include "journal/journal_writer.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -29,6 +33,50 @@ JournalBatch tick(qint64 first, qint64 count)
         batch.add_measurement(QStringLiteral("2025-08-15 ") + stamp, value, QStringLiteral("g"));
     }
     return batch;
+}
+
+// Megabytes of file per second for one export, and the file's size; 0 when it failed.
+template <typename Export> double export_rate(const QString &path, qint64 &bytes, Export run)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QString> error = run(path);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (error) {
+        std::fprintf(stderr, "journal export: %s\n", qPrintable(*error));
+        return 0;
+    }
+    bytes = QFileInfo(path).size();
+    return double(bytes) / 1e6 / seconds;
+}
+
+void measure_exports(const QString &folder, JournalFigures &f)
+{
+    JournalOpenResult opened;
+    const std::unique_ptr<JournalStore> store = JournalStore::open(folder, &opened);
+    const auto sessions = store ? store->list_sessions() : std::nullopt;
+    if (!sessions || sessions->empty()) {
+        f.ok = false;
+        return;
+    }
+    const qint64 session = sessions->front().id;
+    QTemporaryDir out;
+    f.export_csv_mb_per_s = export_rate(
+        out.filePath(QStringLiteral("m.csv")), f.export_csv_bytes, [&](const QString &p) {
+            return export_session_measurements(*store, session, p, SaveMode::Overwrite,
+                                               MeasurementFormat::Csv);
+        });
+    f.export_txt_mb_per_s = export_rate(
+        out.filePath(QStringLiteral("m.txt")), f.export_txt_bytes, [&](const QString &p) {
+            return export_session_measurements(*store, session, p, SaveMode::Overwrite,
+                                               MeasurementFormat::Txt);
+        });
+    f.export_log_mb_per_s = export_rate(
+        out.filePath(QStringLiteral("c.log")), f.export_log_bytes, [&](const QString &p) {
+            return export_session_log(*store, session, p, SaveMode::Overwrite, LogLineEnds::Lf);
+        });
+    f.ok =
+        f.ok && f.export_csv_mb_per_s > 0 && f.export_txt_mb_per_s > 0 && f.export_log_mb_per_s > 0;
 }
 
 double percentile(std::vector<qint64> values, double p)
@@ -96,5 +144,7 @@ JournalFigures run_journal(qint64 lines)
     f.commit_median_ms = percentile(commit_us, 0.5) / 1000.0;
     f.commit_p99_ms = percentile(commit_us, 0.99) / 1000.0;
     f.handoff_us_per_line = double(handoff_ns) / 1000.0 / double(lines);
+    if (f.ok)
+        measure_exports(dir.path(), f);
     return f;
 }

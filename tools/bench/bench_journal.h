@@ -16,6 +16,14 @@ struct JournalFigures
     double commit_p99_ms = 0;
     // GUI-thread time of the hand-over itself, per line.
     double handoff_us_per_line = 0;
+    // Exporting the written session from the journal (reading, decoding and writing the file),
+    // in megabytes of file per second, and the files' sizes.
+    double export_csv_mb_per_s = 0;
+    double export_txt_mb_per_s = 0;
+    double export_log_mb_per_s = 0;
+    qint64 export_csv_bytes = 0;
+    qint64 export_txt_bytes = 0;
+    qint64 export_log_bytes = 0;
     bool ok = true;
 };
 

@@ -1,6 +1,6 @@
 // serial-logger-bench: prints one figure per line, "name: value unit".
 //   serial-logger-bench [--quick]
-//       [--only pipeline,serial,export,startup,chart,journal,hostile,idle,steady,mqtt]
+//       [--only pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt,pane]
 //       [--lines N] [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
 // pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
@@ -11,6 +11,7 @@
 #include "bench_idle.h"
 #include "bench_journal.h"
 #include "bench_mqtt.h"
+#include "bench_pane.h"
 #include "bench_pipeline.h"
 #include "bench_serial.h"
 #include "bench_startup.h"
@@ -70,7 +71,7 @@ std::optional<Options> parse(int argc, char **argv)
 int pipeline(TimedApplication &qapp, const Options &options)
 {
     const qint64 lines = options.lines > 0 ? options.lines : options.quick ? 100000 : 1000000;
-    const PipelineFigures f = run_pipeline(qapp, lines, options.journal);
+    const PipelineFigures f = run_pipeline(qapp, lines, options.journal, false);
     figure("pipeline.lines", double(f.lines), "lines");
     figure("pipeline.throughput", double(f.handled) / f.seconds, "lines/s");
     figure("pipeline.longest_stall", f.longest_stall_ms, "ms", 1);
@@ -81,7 +82,27 @@ int pipeline(TimedApplication &qapp, const Options &options)
     figure("pipeline.memory_per_line.caches", f.cache_bytes_per_line, "bytes", 1);
     figure("pipeline.memory_per_line.panes", f.pane_bytes_per_line, "bytes", 1);
     figure("pipeline.lines_lost", double(f.lines - f.handled), "lines");
-    return f.handled == f.lines && f.boxes == 0 ? 0 : 1;
+    // Again with the live chart open and following: what the chart costs while it is watched.
+    const PipelineFigures c = run_pipeline(qapp, lines, options.journal, true);
+    figure("pipeline.chart_open.throughput", double(c.handled) / c.seconds, "lines/s");
+    figure("pipeline.chart_open.longest_stall", c.longest_stall_ms, "ms", 1);
+    figure("pipeline.chart_open.gui_cpu_per_line", c.gui_cpu_seconds * 1e6 / double(c.handled),
+           "us", 2);
+    figure("pipeline.chart_open.lines_lost", double(c.lines - c.handled), "lines");
+    return f.handled == f.lines && f.boxes == 0 && c.handled == c.lines && c.boxes == 0 ? 0 : 1;
+}
+
+// What a line costs in memory once a million are held: the memory does not stay flat while
+// every line is kept in the caches and panes.
+int memory(const Options &options)
+{
+    const qint64 first = options.quick ? 100000 : 1000000;
+    const MemoryGrowthFigures f = run_memory_growth(first, first, options.journal);
+    figure("memory.first_lines", double(f.first), "lines");
+    figure("memory.per_line_first", f.bytes_per_line_first, "bytes", 1);
+    figure("memory.further_lines", double(f.further), "lines");
+    figure("memory.per_line_beyond_first", f.bytes_per_line_further, "bytes", 1);
+    return f.handled == f.first + f.further && f.boxes == 0 ? 0 : 1;
 }
 
 int serial(TimedApplication &qapp, const Options &options)
@@ -129,6 +150,12 @@ int journal(const Options &options)
     figure("journal.commit_median", f.commit_median_ms, "ms", 2);
     figure("journal.commit_p99", f.commit_p99_ms, "ms", 2);
     figure("journal.handoff_per_line", f.handoff_us_per_line, "us", 3);
+    figure("journal.export_csv", f.export_csv_mb_per_s, "MB/s", 1);
+    figure("journal.export_txt", f.export_txt_mb_per_s, "MB/s", 1);
+    figure("journal.export_log", f.export_log_mb_per_s, "MB/s", 1);
+    figure("journal.export_csv_size", double(f.export_csv_bytes) / 1e6, "MB", 1);
+    figure("journal.export_txt_size", double(f.export_txt_bytes) / 1e6, "MB", 1);
+    figure("journal.export_log_size", double(f.export_log_bytes) / 1e6, "MB", 1);
     return f.ok ? 0 : 1;
 }
 
@@ -186,6 +213,32 @@ int hostile(TimedApplication &qapp, const Options &options)
     return failures;
 }
 
+int pane(TimedApplication &qapp, const Options &options)
+{
+    int failures = 0;
+    for (const PaneFigures &f : run_pane(qapp, options.quick ? 1000000 : 10000000)) {
+        const QByteArray prefix = "pane." + f.kind.toLatin1() + ".";
+        figure(prefix + "lines", double(f.lines), "lines");
+        figure(prefix + "fill", f.fill_seconds, "s", 2);
+        figure(prefix + "memory", f.pane_resident_mb, "MB", 1);
+        figure(prefix + "page_top", f.page_top_ms, "ms", 2);
+        figure(prefix + "page_middle", f.page_middle_ms, "ms", 2);
+        figure(prefix + "page_end", f.page_end_ms, "ms", 2);
+        figure(prefix + "page_random_median", f.page_random_median_ms, "ms", 2);
+        figure(prefix + "page_random_slowest", f.page_random_slowest_ms, "ms", 2);
+        figure(prefix + "select_all", f.select_all_ms, "ms", 2);
+        figure(prefix + "copy", f.copy_seconds, "s", 2);
+        figure(prefix + "copy_longest_turn", f.copy_longest_turn_ms, "ms", 1);
+        figure(prefix + "copy_text", f.copy_megabytes, "MB", 1);
+        figure(prefix + "copy_memory", f.copy_resident_mb, "MB", 1);
+        if (!f.copied_whole) {
+            std::fprintf(stderr, "pane: the %s copy was not the whole text\n", qPrintable(f.kind));
+            ++failures;
+        }
+    }
+    return failures;
+}
+
 int idle(const Options &options)
 {
     const IdleFigures f = run_idle(options.quick ? 2 : 10);
@@ -215,15 +268,21 @@ int steady(TimedApplication &qapp, const Options &options)
     return f.handled == f.lines ? 0 : 1;
 }
 
-int chart(const Options &options)
+int chart(TimedApplication &qapp, const Options &options)
 {
-    const ChartFigures f = run_chart(options.quick ? 100000 : 1000000);
+    const ChartFigures f = run_chart(qapp, options.quick ? 100000 : 1000000);
     figure("chart.readings", double(f.readings), "readings");
     figure("chart.redraw", f.redraw_ms, "ms", 1);
     figure("chart.redraw_slowest", f.redraw_slowest_ms, "ms", 1);
     figure("chart.points_drawn", double(f.points_drawn), "points");
     figure("chart.append_per_reading", f.append_us, "us", 3);
     figure("chart.append_per_reading.model_only", f.append_model_only_us, "us", 3);
+    figure("chart.closed_per_reading", f.note_us, "us", 3);
+    figure("chart.closed_memory_per_reading", f.closed_bytes_per_reading, "bytes", 1);
+    figure("chart.catch_up_per_reading", f.catch_up_us, "us", 3);
+    figure("chart.catch_up", f.catch_up_ms, "ms", 0);
+    figure("chart.catch_up_longest_stall", f.catch_up_stall_ms, "ms", 1);
+    figure("chart.catch_up_slowest_piece", f.catch_up_piece_ms, "ms", 1);
     figure("chart.tick", f.tick_median_ms, "ms", 2);
     figure("chart.tick_slowest", f.tick_slowest_ms, "ms", 1);
     figure("chart.plot_width", f.plot_width, "px");
@@ -243,7 +302,8 @@ int main(int argc, char **argv)
         std::fprintf(
             stderr,
             "usage: %s [--quick] "
-            "[--only pipeline,serial,export,startup,chart,journal,hostile,idle,steady,mqtt] "
+            "[--only "
+            "pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt,pane] "
             "[--lines N] [--no-journal]\n",
             argv[0]);
         return 2;
@@ -254,6 +314,8 @@ int main(int argc, char **argv)
         failures += pipeline(qapp, *options);
     if (options->wanted("serial"))
         failures += serial(qapp, *options);
+    if (options->wanted("memory"))
+        failures += memory(*options);
     if (options->wanted("export"))
         failures += export_files(*options);
     if (options->wanted("journal"))
@@ -263,9 +325,11 @@ int main(int argc, char **argv)
     if (options->wanted("startup"))
         failures += startup(*options);
     if (options->wanted("chart"))
-        failures += chart(*options);
+        failures += chart(qapp, *options);
     if (options->wanted("hostile"))
         failures += hostile(qapp, *options);
+    if (options->wanted("pane"))
+        failures += pane(qapp, *options);
     if (options->wanted("idle"))
         failures += idle(*options);
     if (options->wanted("steady"))

@@ -39,14 +39,70 @@ void produce(HandoffQueue &queue, qint64 lines, const std::atomic<bool> &abandon
     }
 }
 
+// Produces packets while fewer than `allowed` have been produced.
+void produce_up_to(HandoffQueue &queue, const std::atomic<qint64> &allowed,
+                   const std::atomic<bool> &abandon)
+{
+    PacketMix mix;
+    for (qint64 i = 0; !abandon;) {
+        if (i >= allowed || queue.size() > QUEUE_AHEAD) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        queue.put(QueueItem{0, mix.next()});
+        ++i;
+    }
+}
+
 } // namespace
 
-PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal)
+MemoryGrowthFigures run_memory_growth(qint64 first, qint64 further, bool journal)
+{
+    MemoryGrowthFigures figures;
+    figures.first = first;
+    figures.further = further;
+    BenchApp bench;
+    bench.show_and_settle();
+    const std::int64_t before = settled_resident_bytes();
+
+    std::atomic<bool> abandon{false};
+    std::atomic<qint64> allowed{first};
+    HandoffQueue &queue = AppTestAccess::data_queue(bench.app());
+    std::thread producer(produce_up_to, std::ref(queue), std::cref(allowed), std::cref(abandon));
+    start_pump(bench.app(), journal);
+    const auto handled_up_to = [&](qint64 n) {
+        return [&bench, n] { return qint64(bench->debug_log_cache().size()) >= n; };
+    };
+    // Lines still on their way to the disk are not what a held line costs.
+    run_events_until(handled_up_to(first), int(60000 + first / 10));
+    AppTestAccess::flush_journal(bench.app());
+    const std::int64_t at_first = settled_resident_bytes();
+    allowed = first + further;
+    run_events_until(handled_up_to(first + further), int(60000 + further / 10));
+    AppTestAccess::flush_journal(bench.app());
+    const std::int64_t at_end = settled_resident_bytes();
+    figures.handled = qint64(bench->debug_log_cache().size());
+
+    abandon = true;
+    producer.join();
+    stop_pump(bench.app());
+    run_events_until([] { return false; }, 250); // the last armed tick ends the pump
+    figures.boxes = bench.prompts().problems;
+    figures.bytes_per_line_first = double(at_first - before) / double(first);
+    figures.bytes_per_line_further = double(at_end - at_first) / double(further);
+    return figures;
+}
+
+PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal, bool chart_open)
 {
     PipelineFigures figures;
     figures.lines = lines;
     BenchApp bench;
     bench.show_and_settle();
+    if (chart_open) {
+        bench->show_live_chart();
+        run_events_until([] { return false; }, 250);
+    }
     const std::int64_t before = settled_resident_bytes();
 
     std::atomic<bool> abandon{false};

@@ -19,5 +19,20 @@ struct PipelineFigures
 };
 
 // Packets of the synthetic mix put on data_queue by a thread at full speed, handled by the real
-// application object with its real panes until every one is in the Debug Console.
-PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal);
+// application object with its real panes until every one is in the Debug Console; chart_open
+// opens the live chart first, which then follows the run.
+PipelineFigures run_pipeline(TimedApplication &qapp, qint64 lines, bool journal, bool chart_open);
+
+struct MemoryGrowthFigures
+{
+    qint64 first = 0;   // lines before the first measurement
+    qint64 further = 0; // lines between the two measurements
+    qint64 handled = 0;
+    double bytes_per_line_first = 0;   // resident growth over the first lines, per line
+    double bytes_per_line_further = 0; // resident growth over the further lines, per line
+    int boxes = 0;
+};
+
+// The pipeline run in two legs, resident memory measured once the queue is empty after each:
+// what a line costs once `first` lines are held.
+MemoryGrowthFigures run_memory_growth(qint64 first, qint64 further, bool journal);

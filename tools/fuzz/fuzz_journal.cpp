@@ -124,14 +124,29 @@ std::optional<std::vector<QString>> read_everything(const QString &folder)
     for (const JournalSessionInfo &s : sessions.value_or(std::vector<JournalSessionInfo>{})) {
         JournalCursor cursor(*store, s.id);
         std::vector<QString> console;
+        bool read_whole = false;
         // Bounded: a damaged count must not make one input run for minutes.
         for (int chunk = 0; chunk < 64; ++chunk) {
             const auto part = cursor.next(512);
-            if (!part || part->empty())
+            if (!part || part->empty()) {
+                read_whole = part.has_value();
                 break;
+            }
             for (const JournalConsoleEntry &e : part->console())
                 console.push_back(e.text);
         }
+        // The exports read a block at a time, one kind of line only: the same lines come back.
+        std::vector<QString> by_block;
+        const bool blocks_whole =
+            store->for_each_block(s.id, JournalBatch::Kind::Console, [&](const JournalBatch &b) {
+                for (const JournalConsoleRow &e : b.console())
+                    by_block.push_back(e.text.toString());
+                return by_block.size() <= 64 * 512;
+            });
+        store->for_each_block(s.id, JournalBatch::Kind::Measurement,
+                              [](const JournalBatch &) { return true; });
+        if (read_whole && blocks_whole)
+            fuzz_check(by_block == console, "a block read by kind gave other lines");
         if (s.id == 1)
             first = std::move(console);
     }
