@@ -1,7 +1,11 @@
 #include "app/widget_elided_label.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +27,12 @@ QString on_one_line(QString text)
         }
     }
     return text;
+}
+
+bool printable_ascii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
 }
 
 } // namespace
@@ -48,9 +58,28 @@ QString ElidedLabel::shown_text() const
     if (width != shown_width_ || text() != shown_of_) {
         shown_of_ = text();
         shown_width_ = width;
-        shown_ = fontMetrics().elidedText(on_one_line(shown_of_), Qt::ElideRight, width);
+        QString one_line = on_one_line(shown_of_);
+        // The status line changes with every batch of readings and nearly always fits: laying
+        // it out just to learn that cost more than the rest of the batch's status work.
+        if (printable_ascii(one_line) &&
+            qint64(one_line.size()) * ascii_advance_bound() <= qint64(width))
+            shown_ = std::move(one_line);
+        else
+            shown_ = fontMetrics().elidedText(one_line, Qt::ElideRight, width);
     }
     return shown_;
+}
+
+int ElidedLabel::ascii_advance_bound() const
+{
+    if (ascii_advance_bound_ < 0) {
+        const QFontMetricsF metrics(font());
+        qreal widest = 0;
+        for (char16_t c = 0x20; c < 0x7F; ++c)
+            widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+        ascii_advance_bound_ = int(std::ceil(widest)) + 1;
+    }
+    return ascii_advance_bound_;
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -91,6 +120,7 @@ void ElidedLabel::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         shown_width_ = -1;
+        ascii_advance_bound_ = -1;
         update_tooltip();
     }
 }

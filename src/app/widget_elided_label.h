@@ -27,11 +27,15 @@ protected:
 
 private:
     void update_tooltip();
+    // No printable ASCII character is wider than this in the label's font, kerning and rounding
+    // allowed for: a short ASCII text is known to fit without laying it out.
+    int ascii_advance_bound() const;
 
     // The latest cut: of what text, at what width.
     mutable QString shown_;
     mutable QString shown_of_;
     mutable int shown_width_ = -1;
+    mutable int ascii_advance_bound_ = -1;
 };
 
 // Places an ElidedLabel in a layout. Each text change of a label asks its parent's layout, and
