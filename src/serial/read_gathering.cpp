@@ -9,11 +9,14 @@ std::chrono::milliseconds ReadGathering::after_read(qsizetype bytes, Clock::time
         // judged fast on the strength of a burst long past.
         const qint64 microseconds =
             std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
-        fast_ = window_bytes_ * 1'000'000 >= FAST_BYTES_PER_SECOND * microseconds;
+        const qint64 bytes_scaled = window_bytes_ * 1'000'000;
+        pace_ = bytes_scaled >= FAST_BYTES_PER_SECOND * microseconds  ? Pace::Fast
+                : bytes_scaled < SLOW_BYTES_PER_SECOND * microseconds ? Pace::Slow
+                                                                      : Pace::Moderate;
         window_start_ = now;
         window_bytes_ = 0;
     }
-    if (bytes == 0 || bytes >= SHORT_READ || fast_)
+    if (bytes == 0 || bytes >= SHORT_READ || pace_ == Pace::Fast)
         return std::chrono::milliseconds{0};
-    return WAIT;
+    return pace_ == Pace::Slow ? SLOW_LINE_WAIT : WAIT;
 }

@@ -19,6 +19,11 @@ public:
     static constexpr qsizetype SHORT_READ = 1024;
     // Short next to the pump's period, so the panes show nothing later than they would have.
     static constexpr std::chrono::milliseconds WAIT{10};
+    // On a line this slow (an instrument printing up to a couple of thousand lines a second) a
+    // wait four times as long gathers at most 2 KB, half the line discipline's buffer, and keeps
+    // a line from the panes for under half the pump's period; it saves most of the wake-ups left.
+    static constexpr qint64 SLOW_BYTES_PER_SECOND = 50'000;
+    static constexpr std::chrono::milliseconds SLOW_LINE_WAIT{40};
     // The line's rate is judged over windows this long.
     static constexpr std::chrono::milliseconds RATE_WINDOW{100};
     // 12 Mbaud, the fastest UARTs, is 1.2 MB/s: at that rate a wait gathers 12 KB, well within
@@ -29,7 +34,10 @@ public:
     std::chrono::milliseconds after_read(qsizetype bytes, Clock::time_point now);
 
 private:
+    enum class Pace { Slow, Moderate, Fast };
     Clock::time_point window_start_{};
     qint64 window_bytes_ = 0;
-    bool fast_ = false;
+    // Until a whole window has been seen, the line is taken for no faster or slower than a UART
+    // can be.
+    Pace pace_ = Pace::Moderate;
 };

@@ -15,16 +15,16 @@ Q_DECLARE_METATYPE(StopBits)
 enum class Raise { Before, Meanwhile, Never };
 Q_DECLARE_METATYPE(Raise)
 
-// `count` reads of `bytes` each, `every_us` apart; a first read comes `every_us` after the
-// phase before.
-struct ReadPhase
+// A stretch of a line's traffic: `lines` lines of `bytes` each, one every `every_us`; the first
+// comes `every_us` after the stretch before.
+struct LinePhase
 {
-    int count;
+    int lines;
     int every_us;
     int bytes;
 };
-using ReadPhases = QList<ReadPhase>;
-Q_DECLARE_METATYPE(ReadPhases)
+using LinePhases = QList<LinePhase>;
+Q_DECLARE_METATYPE(LinePhases)
 
 using Chunks = QList<QByteArray>;
 using Packets = QList<QByteArray>;
@@ -258,42 +258,96 @@ private slots:
         QCOMPARE(reader.queue.size(), size_t(lines)); // and no lost-connection marker
     }
 
-    void gathers_only_while_the_line_is_slower_than_any_uart_data()
+    void gathers_longer_the_slower_the_line_data()
     {
-        QTest::addColumn<ReadPhases>("reads");
-        QTest::addColumn<int>("wait_ms"); // after the last read
+        QTest::addColumn<LinePhases>("traffic");
+        QTest::addColumn<int>("wait_ms"); // the longest wait once the last stretch is judged
 
-        const ReadPhase flood{400, 500, 4095}; // 8 MB/s for 200 ms
-        QTest::newRow("a line a millisecond") << ReadPhases{{300, 1000, 22}} << 10;
-        QTest::newRow("a read that filled the buffer") << ReadPhases{{1, 1000, 4096}} << 0;
-        QTest::newRow("nothing read") << ReadPhases{{1, 1000, 0}} << 0;
-        QTest::newRow("12 Mbaud") << ReadPhases{{600, 500, 600}} << 10;
-        QTest::newRow("a flood, caught up with") << ReadPhases{flood, {1, 100, 300}} << 0;
-        QTest::newRow("a flood, then five quiet seconds")
-            << ReadPhases{flood, {1, 5'000'000, 22}} << 10;
-        QTest::newRow("a flood, then a line a millisecond")
-            << ReadPhases{flood, {250, 1000, 22}} << 10;
-        QTest::newRow("a line a millisecond, then a flood")
-            << ReadPhases{{300, 1000, 22}, flood, {1, 100, 300}} << 0;
+        const LinePhase line_a_ms{300, 1000, 22}; // 22 kB/s
+        const LinePhase flood{40'000, 10, 80};    // 8 MB/s, a pseudo-terminal
+        const LinePhase mbaud_12{20'000, 50, 60}; // 1.2 MB/s
+        const LinePhase quiet{1, 5'000'000, 22};
+        QTest::newRow("a line a millisecond") << LinePhases{line_a_ms} << 40;
+        QTest::newRow("ten lines a second") << LinePhases{{30, 100'000, 22}} << 40;
+        QTest::newRow("a line every 100 us") << LinePhases{{3000, 100, 22}} << 10;
+        QTest::newRow("12 Mbaud") << LinePhases{mbaud_12} << 10;
+        QTest::newRow("a flood") << LinePhases{flood} << 0;
+        QTest::newRow("a flood, then a line a millisecond") << LinePhases{flood, line_a_ms} << 40;
+        QTest::newRow("a flood, five quiet seconds, a line a millisecond")
+            << LinePhases{flood, quiet, line_a_ms} << 40;
+        QTest::newRow("a line a millisecond, then a flood") << LinePhases{line_a_ms, flood} << 0;
+        QTest::newRow("12 Mbaud, then a line a millisecond")
+            << LinePhases{mbaud_12, line_a_ms} << 40;
+        QTest::newRow("a line a millisecond, then 12 Mbaud")
+            << LinePhases{line_a_ms, mbaud_12} << 10;
     }
 
-    // Waiting after a short read lets a slow line's lines gather into fewer wake-ups; on a line
-    // faster than any UART the wait would only hold the sender back while the buffers fill.
-    void gathers_only_while_the_line_is_slower_than_any_uart()
+    // Waiting after a short read lets a slow line's lines gather into fewer wake-ups, the longer
+    // the slower the line; on a line faster than any UART a wait would only hold the sender back
+    // while the buffers fill. The reads below get what the line has sent since the last one, up
+    // to a buffer's worth, as the port's reads do.
+    void gathers_longer_the_slower_the_line()
     {
-        QFETCH(ReadPhases, reads);
+        QFETCH(LinePhases, traffic);
         QFETCH(int, wait_ms);
-        ReadGathering gathering;
-        auto now = ReadGathering::Clock::time_point{} + std::chrono::hours(1);
-        std::chrono::milliseconds wait{-1};
-        for (const ReadPhase &phase : reads) {
-            for (int i = 0; i < phase.count; ++i) {
-                now += std::chrono::microseconds(phase.every_us);
-                wait = gathering.after_read(phase.bytes, now);
-                now += wait;
+        using namespace std::chrono;
+        constexpr qint64 BUFFER = 4095;
+        // When each line arrives, and how many bytes it holds.
+        std::vector<std::pair<ReadGathering::Clock::time_point, int>> arrivals;
+        auto at = ReadGathering::Clock::time_point{} + hours(1);
+        ReadGathering::Clock::time_point last_stretch;
+        for (const LinePhase &phase : traffic) {
+            last_stretch = at;
+            for (int i = 0; i < phase.lines; ++i) {
+                at += microseconds(phase.every_us);
+                arrivals.emplace_back(at, phase.bytes);
             }
         }
-        QCOMPARE(wait.count(), wait_ms);
+        // The stretch is judged from its second window of the line's rate on.
+        const auto judged = last_stretch + 2 * ReadGathering::RATE_WINDOW;
+
+        ReadGathering gathering;
+        auto now = arrivals.front().first;
+        std::size_t next = 0;
+        qint64 unread = 0; // of lines arrived, not yet read
+        milliseconds longest{-1};
+        while (next < arrivals.size() || unread > 0) {
+            if (unread == 0 && arrivals[next].first > now)
+                now = arrivals[next].first; // a read blocks until something comes
+            while (next < arrivals.size() && arrivals[next].first <= now)
+                unread += arrivals[next++].second;
+            const qint64 bytes = std::min(unread, BUFFER);
+            unread -= bytes;
+            const milliseconds wait = gathering.after_read(bytes, now);
+            if (now >= judged)
+                longest = std::max(longest, wait);
+            now += wait;
+        }
+        QVERIFY(longest.count() >= 0);
+        QCOMPARE(longest.count(), wait_ms);
+    }
+
+    // A read that filled the buffer means more is waiting; one that got nothing was woken for
+    // another reason. Neither is a reason to wait.
+    void no_wait_after_a_full_or_empty_read_data()
+    {
+        QTest::addColumn<qsizetype>("bytes");
+        QTest::newRow("a read that filled the buffer") << qsizetype(4096);
+        QTest::newRow("a read just over the short ones") << ReadGathering::SHORT_READ;
+        QTest::newRow("nothing read") << qsizetype(0);
+    }
+    void no_wait_after_a_full_or_empty_read()
+    {
+        QFETCH(qsizetype, bytes);
+        ReadGathering gathering;
+        auto now = ReadGathering::Clock::time_point{} + std::chrono::hours(1);
+        // Judged slow first: a slow line waits longest.
+        for (int i = 0; i < 300; ++i) {
+            now += std::chrono::milliseconds(1);
+            now += gathering.after_read(22, now);
+        }
+        QCOMPARE(gathering.after_read(22, now).count(), ReadGathering::SLOW_LINE_WAIT.count());
+        QCOMPARE(gathering.after_read(bytes, now).count(), 0);
     }
 
     void stop_signal_ends_a_wait_data()
