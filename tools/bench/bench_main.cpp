@@ -3,7 +3,8 @@
 //       [--only pipeline,serial,memory,export,startup,chart,journal,hostile,idle,steady,mqtt,pane]
 //       [--lines N] [--no-journal]
 // --quick runs a tenth of every size (the smoke test in the test suite); --lines sets the
-// pipeline's packet count; --no-journal runs the pipeline without a journal session. Run it on the
+// pipeline's packet count (and the memory run's whole length, when above its first leg);
+// --no-journal runs the pipeline without a journal session. Run it on the
 // offscreen platform: QT_QPA_PLATFORM=offscreen.
 #include "bench_chart.h"
 #include "bench_export.h"
@@ -97,11 +98,14 @@ int pipeline(TimedApplication &qapp, const Options &options)
 int memory(const Options &options)
 {
     const qint64 first = options.quick ? 100000 : 1000000;
-    const MemoryGrowthFigures f = run_memory_growth(first, first, options.journal);
+    // --lines sets the whole run: --lines 10000000 gives the memory of ten million lines.
+    const qint64 further = options.lines > first ? options.lines - first : first;
+    const MemoryGrowthFigures f = run_memory_growth(first, further, options.journal);
     figure("memory.first_lines", double(f.first), "lines");
     figure("memory.per_line_first", f.bytes_per_line_first, "bytes", 1);
     figure("memory.further_lines", double(f.further), "lines");
     figure("memory.per_line_beyond_first", f.bytes_per_line_further, "bytes", 1);
+    figure("memory.resident_at_end", f.resident_at_end / 1e6, "MB", 1);
     return f.handled == f.first + f.further && f.boxes == 0 ? 0 : 1;
 }
 

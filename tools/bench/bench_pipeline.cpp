@@ -90,6 +90,7 @@ MemoryGrowthFigures run_memory_growth(qint64 first, qint64 further, bool journal
     figures.boxes = bench.prompts().problems;
     figures.bytes_per_line_first = double(at_first - before) / double(first);
     figures.bytes_per_line_further = double(at_end - at_first) / double(further);
+    figures.resident_at_end = double(at_end);
     return figures;
 }
 

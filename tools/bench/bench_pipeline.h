@@ -30,6 +30,7 @@ struct MemoryGrowthFigures
     qint64 handled = 0;
     double bytes_per_line_first = 0;   // resident growth over the first lines, per line
     double bytes_per_line_further = 0; // resident growth over the further lines, per line
+    double resident_at_end = 0;        // bytes, the whole process
     int boxes = 0;
 };
 
