@@ -599,7 +599,7 @@ void LinePane::invalidateLayouts() const
 
 void LinePane::scheduleUpdate()
 {
-    // Appends only store the text: the range and the screen catch up once per event-loop turn.
+    // Appends only count the lines: the range and the screen catch up once per event-loop turn.
     if (update_scheduled_)
         return;
     update_scheduled_ = true;
