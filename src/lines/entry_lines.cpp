@@ -15,7 +15,9 @@ void EntryLines::cleared()
 {
     entry_count_ = 0;
     std::vector<Split>().swap(splits_);
-    entry_buffer_ = QString();
+    read_entry_ = -1;
+    entry_text_ = QString();
+    std::vector<qsizetype>().swap(part_starts_);
 }
 
 EntryLines::Place EntryLines::place_of(qsizetype line) const
@@ -33,16 +35,25 @@ EntryLines::Place EntryLines::place_of(qsizetype line) const
     return {split.entry + 1 + (into_split - split.lines), 0};
 }
 
-void EntryLines::read_part(const Split &split, qsizetype part, QString &into) const
+QStringView EntryLines::part_of(const Split &split, qsizetype part) const
 {
-    read_entry(split.entry, entry_buffer_);
-    qsizetype index = 0;
-    bool pending_cr = false;
-    into.resize(0);
-    split_lines(entry_buffer_, pending_cr, [&](QStringView piece, bool) {
-        if (index++ == part)
-            into.append(piece);
-    });
+    if (read_entry_ != split.entry) {
+        read_entry(split.entry, entry_text_);
+        part_starts_.clear();
+        bool pending_cr = false;
+        split_lines(entry_text_, pending_cr, [&](QStringView piece, bool) {
+            part_starts_.push_back(piece.data() - entry_text_.constData());
+        });
+        read_entry_ = split.entry;
+    }
+    if (part >= qsizetype(part_starts_.size()))
+        return {};
+    const qsizetype start = part_starts_[std::size_t(part)];
+    // The part ends at its break: a CR, an LF, or the entry's end.
+    qsizetype end = start;
+    while (end < entry_text_.size() && entry_text_[end] != u'\n' && entry_text_[end] != u'\r')
+        ++end;
+    return QStringView(entry_text_).sliced(start, end - start);
 }
 
 qsizetype EntryLines::length(qsizetype line) const
@@ -52,20 +63,19 @@ qsizetype EntryLines::length(qsizetype line) const
         return 0;
     if (!place.split)
         return single_length(place.entry);
-    QString part;
-    read_part(*place.split, place.part, part);
-    return part.size();
+    return part_of(*place.split, place.part).size();
 }
 
 void EntryLines::read(qsizetype line, QString &into) const
 {
     const Place place = place_of(line);
-    if (place.entry >= std::min(entry_count_, entries()))
-        into.resize(0);
-    else if (!place.split)
+    if (place.entry < std::min(entry_count_, entries()) && !place.split) {
         read_single(place.entry, into);
-    else
-        read_part(*place.split, place.part, into);
+        return;
+    }
+    into.resize(0);
+    if (place.entry < std::min(entry_count_, entries()))
+        into += part_of(*place.split, place.part);
 }
 
 QLatin1StringView EntryLines::latin1(qsizetype line) const

@@ -42,9 +42,14 @@ private:
         const Split *split = nullptr;
     };
     Place place_of(qsizetype line) const;
-    void read_part(const Split &split, qsizetype part, QString &into) const;
+    // Valid until the next call.
+    QStringView part_of(const Split &split, qsizetype part) const;
 
     qsizetype entry_count_ = 0;
     std::vector<Split> splits_; // by entry, ascending
-    mutable QString entry_buffer_;
+    // The split entry read last and where its parts start: a page of a long entry full of
+    // breaks reads it once, not once per line.
+    mutable qsizetype read_entry_ = -1;
+    mutable QString entry_text_;
+    mutable std::vector<qsizetype> part_starts_;
 };

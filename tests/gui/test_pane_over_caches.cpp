@@ -113,6 +113,17 @@ QStringList many_entries()
     return entries;
 }
 
+// Lines ending in LF, CR and CR LF in turn, some empty: a received line full of lone breaks.
+QString many_breaks()
+{
+    QString text;
+    for (int i = 0; i < 150; ++i)
+        text += (i % 4 ? QString::number(i) : QString()) + (i % 3 == 0   ? u"\n"_s
+                                                            : i % 3 == 1 ? u"\r"_s
+                                                                         : u"\r\n"_s);
+    return text;
+}
+
 QStringList many_records()
 {
     QStringList records;
@@ -183,6 +194,9 @@ private slots:
                                                     PREFIX + u"new\n"_s, PREFIX + u"ne\rw\n"_s}
                                      << 2 << 4;
         QTest::newRow("many, some split") << many_entries() << -1 << 344;
+        QTest::newRow("one entry of many lines")
+            << QStringList{PREFIX + u"a\n"_s, PREFIX + many_breaks(), PREFIX + u"b\n"_s} << -1
+            << 1 + 150 + 1 + 1;
     }
     void console_pane_shows_the_cache()
     {
