@@ -61,6 +61,9 @@ public:
 
 void fill_sample_data(SerialDataLoggerApp &app)
 {
+    // Shown as if received, without the caches behind them.
+    app.ui().debug_console->setLineSource(nullptr);
+    app.ui().data_display->setLineSource(nullptr);
     const char *readings[][2] = {{"12.50", "g"},   {"12.48", "g"},  {"12.51", "g"},
                                  {"-0.02", "g"},   {"250.00", "g"}, {"249.97", "g"},
                                  {"1.2345", "kg"}, {"1.2347", "kg"}};

@@ -2,6 +2,7 @@
 
 #include "journal/app_journal.h"
 #include "lines/pane_batcher.h"
+#include "lines/widget_line_pane.h"
 #include "publish/app_publishing.h"
 #include "settings/settings_json.h"
 
@@ -72,6 +73,9 @@ SerialDataLoggerApp::~SerialDataLoggerApp()
 {
     if (journal_)
         _send_journal_batch();
+    // The panes outlive the caches they read (the window deletes them after this object).
+    ui_.debug_console->setLineSource(nullptr);
+    ui_.data_display->setLineSource(nullptr);
 }
 
 bool SerialDataLoggerApp::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "app/widget_choice_box.h"
 #include "app/widget_toggle_switch.h"
+#include "lines/cache_lines.h"
 #include "lines/pane_batcher.h"
 #include "lines/pane_copy_prompts.h"
 #include "lines/widget_line_pane.h"
@@ -50,6 +51,9 @@ void SerialDataLoggerApp::create_widgets()
     ui_.file_format_combo->bind(file_format_var);
     bind_line_edit(output_filepath, ui_.file_path_entry);
 
+    // The panes show the caches' lines instead of keeping copies of their own.
+    ui_.debug_console->setLineSource(std::make_unique<ConsoleLines>(session_.debug_log_cache()));
+    ui_.data_display->setLineSource(std::make_unique<DisplayLines>(session_.data_cache()));
     panes_ = new PaneBatcher(
         ui_.debug_console, ui_.data_display, ui_.status_label,
         [this](const QString &message, const QString &style) { update_status(message, style); },

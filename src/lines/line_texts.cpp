@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -47,20 +48,43 @@ QString undecodable_message(QByteArrayView packet)
            QString::fromLatin1(packet.toByteArray().toHex(' ').toUpper());
 }
 
+namespace {
+
+// "[{timestamp}] --> {value} {unit}", in the units of `out`.
+template <typename Char, typename Text>
+Char *write_display_line(Char *out, Text timestamp, Text value, Text unit)
+{
+    *out++ = Char(u'[');
+    out = std::copy(timestamp.begin(), timestamp.end(), out);
+    for (const char16_t c : std::u16string_view(u"] --> "))
+        *out++ = Char(c);
+    out = std::copy(value.begin(), value.end(), out);
+    *out++ = Char(u' ');
+    return std::copy(unit.begin(), unit.end(), out);
+}
+
+} // namespace
+
 QString display_line(const QString &timestamp, const QString &value, const QString &unit)
 {
     // Written in place, in one exactly sized allocation: this runs for every measurement.
-    static constexpr char16_t ARROW[] = u"] --> ";
-    constexpr qsizetype ARROW_SIZE = std::size(ARROW) - 1;
-    QString line(1 + timestamp.size() + ARROW_SIZE + value.size() + 1 + unit.size() + 1,
-                 Qt::Uninitialized);
-    QChar *out = line.data();
-    *out++ = u'[';
-    out = std::copy(timestamp.begin(), timestamp.end(), out);
-    out = std::copy(std::begin(ARROW), std::begin(ARROW) + ARROW_SIZE, out);
-    out = std::copy(value.begin(), value.end(), out);
-    *out++ = u' ';
-    out = std::copy(unit.begin(), unit.end(), out);
+    const qsizetype length = display_line_length(timestamp.size(), value.size(), unit.size());
+    QString line(length + 1, Qt::Uninitialized);
+    QChar *out = write_display_line(line.data(), QStringView(timestamp), QStringView(value),
+                                    QStringView(unit));
     *out = u'\n';
     return line;
+}
+
+void put_display_line(QString &into, QStringView timestamp, QStringView value, QStringView unit)
+{
+    into.resize(display_line_length(timestamp.size(), value.size(), unit.size()));
+    write_display_line(into.data(), timestamp, value, unit);
+}
+
+void put_display_line(QByteArray &into, QByteArrayView timestamp, QByteArrayView value,
+                      QByteArrayView unit)
+{
+    into.resize(display_line_length(timestamp.size(), value.size(), unit.size()));
+    write_display_line(into.data(), timestamp, value, unit);
 }

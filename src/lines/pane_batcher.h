@@ -9,7 +9,7 @@
 class LinePane;
 class QLabel;
 
-// Appends reach the panes at once (they only store the text); scrolling and the status line of
+// Appends reach the panes at once (they only count the lines); scrolling and the status line of
 // the latest measurement wait for flush(), since each costs a layout and only the last can be
 // seen. flush() runs on the next turn of the event loop after an append, and whenever the
 // caller needs the panes up to date (the end of a pump tick, before a box).
@@ -22,6 +22,8 @@ public:
     PaneBatcher(LinePane *console, LinePane *display, QLabel *status_label, ShowStatus show_status,
                 QObject *parent = nullptr);
 
+    // The panes read the caches: `line` is the console cache's newest entry, already added,
+    // and each display line is that of the measurement cache's newest record, one per call.
     void append_console(const QString &line);
     // auto_scroll: whether this line should bring the display to its end at the flush.
     void append_display(const QString &line, bool auto_scroll);

@@ -1,5 +1,6 @@
 #include "lines/widget_line_pane.h"
 
+#include "lines/own_lines.h"
 #include "lines/widget_quiet_scroll_bar.h"
 
 #include <QAccessible>
@@ -150,6 +151,7 @@ LinePane::LinePane(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setBackgroundRole(QPalette::Base);
     setForegroundRole(QPalette::Text);
+    source_ = std::make_unique<OwnLines>();
     scroll_bar_ = new QuietScrollBar(Qt::Vertical, this);
     setVerticalScrollBar(scroll_bar_);
     verticalScrollBar()->setSingleStep(1);
@@ -173,61 +175,38 @@ void LinePane::setWordWrap(bool on)
     viewport()->update();
 }
 
+void LinePane::setLineSource(std::unique_ptr<LineSource> source)
+{
+    source_ = source ? std::move(source) : std::make_unique<OwnLines>();
+    clear();
+}
+
 void LinePane::appendText(QStringView text)
 {
     if (text.isEmpty())
         return;
     if (unannounced_from_ < 0)
         unannounced_from_ = character_count_;
-    const qsizetype open_index = lines_.size();
-    qsizetype start = 0;
-    if (pending_cr_ && text.front() == u'\n')
-        start = 1; // the LF of a CR LF split across two appends: the break is already counted
-    pending_cr_ = false;
-    const QChar *data = text.data();
-    const qsizetype size = text.size();
-    // Lines from the instrument rarely hold a CR: then the breaks are found by the library's
-    // vectorised search instead of a loop over every character.
-    const bool has_cr = text.indexOf(u'\r', start) >= 0;
-    for (qsizetype i = start; i < size; ++i) {
-        if (!has_cr) {
-            i = text.indexOf(u'\n', i);
-            if (i < 0)
-                break;
-        }
-        const char16_t c = data[i].unicode();
-        if (c != u'\n' && c != u'\r')
-            continue;
-        const QStringView piece = text.sliced(start, i - start);
-        if (open_line_.isEmpty()) {
-            lines_.append(piece);
-        } else {
-            open_line_ += piece;
-            lines_.append(open_line_);
-            open_line_.clear();
-        }
-        character_count_ += piece.size() + 1;
-        if (lines_.size() % CHECKPOINT_EVERY == 0)
+    const qsizetype open_index = line_count_ - 1;
+    qsizetype breaks = 0;
+    split_lines(text, pending_cr_, [&](QStringView piece, bool ended) {
+        character_count_ += piece.size();
+        if (!ended)
+            return;
+        ++character_count_;
+        ++breaks;
+        if (line_count_++ % CHECKPOINT_EVERY == 0)
             checkpoints_.push_back(character_count_);
-        if (c == u'\r') {
-            if (i + 1 == size)
-                pending_cr_ = true;
-            else if (data[i + 1] == u'\n')
-                ++i;
-        }
-        start = i + 1;
-    }
-    const QStringView rest = text.sliced(start);
-    open_line_ += rest;
-    character_count_ += rest.size();
+    });
+    source_->appended(text, open_index, breaks);
     layouts_.remove(open_index);
     scheduleUpdate();
 }
 
 void LinePane::clear()
 {
-    lines_.clear();
-    open_line_ = QString();
+    source_->cleared();
+    line_count_ = 1;
     pending_cr_ = false;
     character_count_ = 0;
     checkpoints_.assign(1, 0);
@@ -246,23 +225,21 @@ void LinePane::clear()
 
 QString LinePane::line(qsizetype index) const
 {
-    return index < lines_.size() ? lines_.at(index) : open_line_;
+    QString text;
+    source_->read(index, text);
+    return text;
 }
 
 qsizetype LinePane::lineLength(qsizetype index) const
 {
-    return index < lines_.size() ? lines_.length(index) : open_line_.size();
+    return source_->length(index);
 }
 
 QString LinePane::toPlainText() const
 {
     QString text;
     text.reserve(character_count_);
-    for (const QString &piece : lines_) {
-        text += piece;
-        text += QLatin1Char('\n');
-    }
-    text += open_line_;
+    appendTextOf(text, {0, 0}, {lineCount() - 1, lineLength(lineCount() - 1)}, 0, lineCount() - 1);
     return text;
 }
 
@@ -303,20 +280,20 @@ QString LinePane::textOf(Position from, Position to) const
 void LinePane::appendTextOf(QString &into, Position from, Position to, qsizetype first,
                             qsizetype last) const
 {
-    QString decoded; // one buffer for every line that is not stored as Latin-1
+    QString decoded; // one buffer for every line that is not at hand as Latin-1
     for (qsizetype l = first; l <= last && l < lineCount(); ++l) {
-        const qsizetype length = lineLength(l);
+        // The whole line is read once; its length comes with it.
+        const QLatin1StringView latin1 = source_->latin1(l);
+        if (latin1.isNull())
+            source_->read(l, decoded);
+        const qsizetype length = latin1.isNull() ? decoded.size() : latin1.size();
         const qsizetype begin = l == from.line ? std::min(from.column, length) : 0;
         const qsizetype end = l == to.line ? std::min(to.column, length) : length;
         if (end > begin) {
-            if (l == lines_.size()) {
-                into += QStringView(open_line_).sliced(begin, end - begin);
-            } else if (const QLatin1StringView latin1 = lines_.latin1(l); !latin1.isNull()) {
+            if (!latin1.isNull())
                 into += latin1.sliced(begin, end - begin);
-            } else {
-                lines_.read(l, decoded);
+            else
                 into += QStringView(decoded).sliced(begin, end - begin);
-            }
         }
         if (l != to.line)
             into += QLatin1Char('\n');
@@ -341,7 +318,7 @@ QString LinePane::selectedText() const
 
 void LinePane::selectAll()
 {
-    select({0, 0}, {lineCount() - 1, open_line_.size()});
+    select({0, 0}, {lineCount() - 1, lineLength(lineCount() - 1)});
 }
 
 void LinePane::select(Position from, Position to)
@@ -449,6 +426,20 @@ bool LinePane::fontHasAscii() const
         font_has_ascii_ = all;
     }
     return *font_has_ascii_;
+}
+
+bool LinePane::readPlainAscii(qsizetype index, QString &into) const
+{
+    const QLatin1StringView latin1 = source_->latin1(index);
+    if (latin1.isNull()) {
+        source_->read(index, into);
+        return isPlainAscii(into);
+    }
+    if (latin1.size() > LAYOUT_PIECE ||
+        !std::all_of(latin1.begin(), latin1.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+        return false;
+    into = latin1; // into the string's own memory when it is large enough
+    return true;
 }
 
 int LinePane::rowHeight() const
@@ -608,7 +599,7 @@ void LinePane::invalidateLayouts() const
 
 void LinePane::scheduleUpdate()
 {
-    // Appends only store the text: the range and the screen catch up once per event-loop turn.
+    // Appends only count the lines: the range and the screen catch up once per event-loop turn.
     if (update_scheduled_)
         return;
     update_scheduled_ = true;
@@ -808,9 +799,8 @@ void LinePane::paintEvent(QPaintEvent *event)
         if (plain_rows && !selected_line) {
             // A line of printable ASCII on one row draws as its layout would, without the
             // layout's cost: at a steady rate every row on screen is new at every tick.
-            const QString text = line(l);
-            if (isPlainAscii(text)) {
-                painter.drawText(QPointF(MARGIN, y + ascent), text);
+            if (readPlainAscii(l, row_text_)) {
+                painter.drawText(QPointF(MARGIN, y + ascent), row_text_);
                 y += height;
                 continue;
             }

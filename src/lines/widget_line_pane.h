@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lines/large_copy_host.h"
-#include "lines/packed_text.h"
+#include "lines/line_source.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -17,8 +17,9 @@ class QTextLayout;
 class QuietScrollBar;
 
 // A read-only text pane for a log that only ever grows: text is appended at the end and the
-// whole content is cleared at once. It keeps its lines packed and lays out only the lines on
-// screen, so a million lines cost little memory and appending stays cheap under a flood. The
+// whole content is cleared at once. It keeps its own lines packed, or reads them from a source
+// that holds them already, and lays out only the lines on screen, so a million lines cost little
+// memory and appending stays cheap under a flood. The
 // user scrolls, selects (mouse, Shift+click, double-click, Ctrl+A) and copies (Ctrl+C, context
 // menu); there is no way to change the text from the keyboard, the clipboard or a drop.
 class LinePane : public QAbstractScrollArea
@@ -41,12 +42,17 @@ public:
     void setWordWrap(bool on);
     bool wordWrap() const { return word_wrap_; }
 
+    // The pane reads its lines from `source` from now on, starting empty; without one it keeps
+    // its own copy of what it is given.
+    void setLineSource(std::unique_ptr<LineSource> source);
+
     // LF, CR and CR LF end a line; text after the last break starts the next line. Like a text
-    // document, the content always has one line more than it has breaks.
+    // document, the content always has one line more than it has breaks. With a source, `text`
+    // is what the source has just gained: the pane shows only the lines it was told of.
     void appendText(QStringView text);
     void clear();
 
-    qsizetype lineCount() const { return lines_.size() + 1; }
+    qsizetype lineCount() const { return line_count_; }
     QString line(qsizetype index) const;
     // The lines joined by LF.
     QString toPlainText() const;
@@ -174,8 +180,11 @@ private:
     void endCopy(const std::shared_ptr<CopyJob> &job);
     void stopCopy();
 
-    PackedText lines_;        // every line but the last, without its break
-    QString open_line_;       // the last line, still open
+    // The line's text, into `into`, when it is printable ASCII short enough for one piece.
+    bool readPlainAscii(qsizetype index, QString &into) const;
+
+    std::unique_ptr<LineSource> source_;
+    qsizetype line_count_ = 1;
     bool pending_cr_ = false; // the text so far ended in CR: a leading LF belongs to it
     qsizetype character_count_ = 0;
     // Offset of every 64th line, so offsets map to lines without walking the whole text.
@@ -183,6 +192,7 @@ private:
 
     QuietScrollBar *scroll_bar_ = nullptr;
     bool word_wrap_ = false;
+    mutable QString row_text_; // of the plain row being drawn
     mutable QHash<qsizetype, std::shared_ptr<LineLayout>> layouts_;
     mutable std::optional<bool> font_has_ascii_;
     mutable qsizetype laid_out_characters_ = 0; // in layouts_, about

@@ -49,7 +49,8 @@ struct CopyFixture
         f->ui().notebook->setCurrentIndex(pane == f->ui().data_display ? 0 : 1);
         QCoreApplication::processEvents();
         for (LinePane *p : {f->ui().data_display, f->ui().debug_console}) {
-            p->clear();
+            // Lines of any shape, which no cache would hold: the pane keeps its own.
+            p->setLineSource(nullptr);
             p->appendText(TEXT);
             p->setLargeCopyLimits({3, 2});
         }

@@ -2,6 +2,9 @@
 
 #include "bench_app.h"
 #include "lines/line_texts.h"
+#include "lines/measurement_cache.h"
+#include "lines/measurement_record.h"
+#include "lines/packed_text.h"
 #include "lines/widget_line_pane.h"
 #include "process_memory.h"
 #include "stall_meter.h"
@@ -20,24 +23,50 @@ namespace {
 constexpr qint64 BATCH_LINES = 10000;
 constexpr int RANDOM_PAGES = 50;
 
-// A batch of lines as the pane receives them, values varying as a scale's would.
-QString batch_of(const QString &kind)
+// A batch of console entries or records, values varying as a scale's would.
+std::vector<MeasurementRecord> batch_of(const QString &kind)
 {
-    QString batch;
+    std::vector<MeasurementRecord> batch;
     LocalDateTime t{2025, 8, 15, 12, 0, 0, 123000};
     for (qint64 i = 0; i < BATCH_LINES; ++i) {
         const QString value = QString::number(100 + double(i % 9973) / 100.0, 'f', 2);
         t.second = int(i / 1000 % 60);
         t.microsecond = int(i % 1000) * 1000;
         if (kind == QLatin1String("console"))
-            batch += console_line(t, QStringLiteral("+ ") + value + QStringLiteral(" g"));
+            batch.push_back(
+                {console_line(t, QStringLiteral("+ ") + value + QStringLiteral(" g")), {}, {}});
         else
-            batch += display_line(
-                format_local_time(t, u"%Y-%m-%d %H:%M:%S") +
-                    QStringLiteral(".%1").arg(t.microsecond / 1000, 3, 10, QLatin1Char('0')),
-                value, QStringLiteral("g"));
+            batch.push_back(
+                {format_local_time(t, u"%Y-%m-%d %H:%M:%S") +
+                     QStringLiteral(".%1").arg(t.microsecond / 1000, 3, 10, QLatin1Char('0')),
+                 value, QStringLiteral("g")});
     }
     return batch;
+}
+
+// Both go to the cache the pane reads and then to the pane, as the window's line handler does.
+void fill(BenchApp &bench, LinePane *pane, const std::vector<MeasurementRecord> &batch,
+          bool console)
+{
+    PackedText &log = AppTestAccess::debug_log_cache(bench.app());
+    MeasurementCache &records = AppTestAccess::data_cache(bench.app());
+    for (const MeasurementRecord &r : batch) {
+        if (console) {
+            log.append(r.timestamp);
+            pane->appendText(r.timestamp);
+        } else {
+            records.append(r.timestamp, r.value, r.unit);
+            pane->appendText(display_line(r.timestamp, r.value, r.unit));
+        }
+    }
+}
+
+// Clear Data: the pane, then the caches.
+void clear(BenchApp &bench, LinePane *pane)
+{
+    pane->clear();
+    AppTestAccess::debug_log_cache(bench.app()).clear();
+    AppTestAccess::data_cache(bench.app()).clear();
 }
 
 double ms_since(const QElapsedTimer &timer)
@@ -80,15 +109,15 @@ PaneFigures measure(TimedApplication &qapp, BenchApp &bench, const QString &kind
     const bool console = kind == QLatin1String("console");
     LinePane *pane = console ? bench->ui().debug_console : bench->ui().data_display;
     bench->ui().notebook->setCurrentIndex(console ? 1 : 0);
-    pane->clear();
+    clear(bench, pane);
     QCoreApplication::processEvents();
 
     const std::int64_t before_fill = settled_resident_bytes();
-    const QString batch = batch_of(kind);
+    const std::vector<MeasurementRecord> batch = batch_of(kind);
     QElapsedTimer timer;
     timer.start();
     for (qint64 done = 0; done < lines; done += BATCH_LINES)
-        pane->appendText(batch);
+        fill(bench, pane, batch, console);
     QCoreApplication::processEvents();
     f.fill_seconds = ms_since(timer) / 1e3;
     f.pane_resident_mb = double(settled_resident_bytes() - before_fill) / 1e6;
@@ -131,7 +160,7 @@ PaneFigures measure(TimedApplication &qapp, BenchApp &bench, const QString &kind
     }
     f.copy_resident_mb = double(settled_resident_bytes() - before_copy) / 1e6;
     QApplication::clipboard()->clear();
-    pane->clear();
+    clear(bench, pane);
     return f;
 }
 

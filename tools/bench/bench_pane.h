@@ -23,7 +23,7 @@ struct PaneFigures
     double copy_longest_turn_ms = 0;
     double copy_megabytes = 0;   // the text on the clipboard, UTF-16
     double copy_resident_mb = 0; // resident memory it added
-    double pane_resident_mb = 0; // resident memory the pane's lines added
+    double pane_resident_mb = 0; // resident memory the lines added, in the cache the pane reads
     bool copied_whole = false;
 };
 
