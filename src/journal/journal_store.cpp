@@ -316,7 +316,7 @@ bool JournalStore::delete_session(qint64 id)
 }
 
 JournalRetentionReport JournalStore::apply_retention(const JournalRetention &limits, qint64 now_ms,
-                                                     qint64 keep)
+                                                     const std::vector<qint64> &keep)
 {
     JournalRetentionReport report;
     std::optional<std::vector<JournalSessionInfo>> listed = list_sessions();
@@ -327,7 +327,8 @@ JournalRetentionReport JournalStore::apply_retention(const JournalRetention &lim
     // Oldest first; sessions being written (here or by another instance) are never touched.
     std::vector<JournalSessionInfo> sessions(listed->rbegin(), listed->rend());
     std::erase_if(sessions, [&](const JournalSessionInfo &s) {
-        return s.id == keep || journal_session_is_live(path(), s.id);
+        return std::find(keep.begin(), keep.end(), s.id) != keep.end() ||
+               journal_session_is_live(path(), s.id);
     });
     qint64 total = 0;
     for (const JournalSessionInfo &s : sessions)

@@ -105,9 +105,10 @@ public:
 
     // Removes a session and its rows. False (with error()) on failure.
     bool delete_session(qint64 id);
-    // Removes sessions beyond the limits, oldest first, never `keep` (the open session).
+    // Removes sessions beyond the limits, oldest first, never those in `keep` (sessions the
+    // running program still reads).
     JournalRetentionReport apply_retention(const JournalRetention &limits, qint64 now_ms,
-                                           qint64 keep = 0);
+                                           const std::vector<qint64> &keep = {});
 
     // How far a consumer (a publisher) got: the session and the last seq it handed on.
     struct Progress
