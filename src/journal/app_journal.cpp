@@ -94,14 +94,13 @@ void SerialDataLoggerApp::_journal_read_back()
         if (!pieces)
             return missing(first, count);
         for (const JournalCacheMap::Piece &piece : *pieces) {
-            const auto rows =
-                journal_->store->read_console(piece.session, piece.row, qint64(piece.count));
+            const std::optional<qint64> rows = journal_->store->visit_console(
+                piece.session, piece.row, qint64(piece.count),
+                [&into](const JournalConsoleRow &row) { into.append(row.text); });
             if (!rows)
                 return journal_->store->error();
-            if (rows->size() != piece.count)
+            if (std::size_t(*rows) != piece.count)
                 return missing(first, count);
-            for (const JournalConsoleEntry &row : *rows)
-                into.append(row.text);
         }
         return std::nullopt;
     };
@@ -111,14 +110,15 @@ void SerialDataLoggerApp::_journal_read_back()
         if (!pieces)
             return missing(first, count);
         for (const JournalCacheMap::Piece &piece : *pieces) {
-            const auto rows =
-                journal_->store->read_measurements(piece.session, piece.row, qint64(piece.count));
+            const std::optional<qint64> rows = journal_->store->visit_measurements(
+                piece.session, piece.row, qint64(piece.count),
+                [&into](const JournalMeasurementRow &row) {
+                    into.append(row.timestamp, row.value, row.unit);
+                });
             if (!rows)
                 return journal_->store->error();
-            if (rows->size() != piece.count)
+            if (std::size_t(*rows) != piece.count)
                 return missing(first, count);
-            for (const JournalMeasurement &row : *rows)
-                into.append(row.timestamp, row.value, row.unit);
         }
         return std::nullopt;
     };

@@ -97,6 +97,15 @@ public:
     std::optional<std::vector<JournalMeasurement>> read_measurements(qint64 session, qint64 first,
                                                                      qint64 count) const;
 
+    // The same rows as views handed to `take` in order, without a copy of each: for reading a
+    // long stretch back into memory. How many rows there were; none on a read error.
+    std::optional<qint64>
+    visit_console(qint64 session, qint64 first, qint64 count,
+                  const std::function<void(const JournalConsoleRow &)> &take) const;
+    std::optional<qint64>
+    visit_measurements(qint64 session, qint64 first, qint64 count,
+                       const std::function<void(const JournalMeasurementRow &)> &take) const;
+
     // Hands each of the session's blocks to `take`, in arrival order, decoded into the same batch
     // with the rows of `kind` only; `take` returns false to stop. A few blocks per query, so no
     // read holds the file for long. False on a read error or a damaged block (see error()).

@@ -136,21 +136,18 @@ void read_back_from(const JournalStore &store, qint64 session, JournalCaches &ca
     }
     caches.table.set_reader([&store, session](std::size_t first, std::size_t count,
                                               MeasurementCache &into) -> std::optional<QString> {
-        const auto rows = store.read_measurements(session, qint64(first), qint64(count));
-        if (!rows)
-            return store.error();
-        for (const JournalMeasurement &row : *rows)
-            into.append(row.timestamp, row.value, row.unit);
-        return std::nullopt;
+        const auto rows = store.visit_measurements(
+            session, qint64(first), qint64(count), [&into](const JournalMeasurementRow &row) {
+                into.append(row.timestamp, row.value, row.unit);
+            });
+        return rows ? std::nullopt : std::optional<QString>(store.error());
     });
     caches.log.set_reader([&store, session](std::size_t first, std::size_t count,
                                             PackedText &into) -> std::optional<QString> {
-        const auto rows = store.read_console(session, qint64(first), qint64(count));
-        if (!rows)
-            return store.error();
-        for (const JournalConsoleEntry &row : *rows)
-            into.append(row.text);
-        return std::nullopt;
+        const auto rows =
+            store.visit_console(session, qint64(first), qint64(count),
+                                [&into](const JournalConsoleRow &row) { into.append(row.text); });
+        return rows ? std::nullopt : std::optional<QString>(store.error());
     });
     caches.table.drop_before(caches.table.size());
     caches.log.drop_before(caches.log.size());
