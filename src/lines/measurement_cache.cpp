@@ -109,6 +109,7 @@ std::size_t MeasurementCache::drop_before(std::size_t limit)
     if (!back_)
         back_ = std::make_unique<ReadBack<MeasurementCache>>();
     dropped_ = dropped;
+    back_->set_entry_bytes(texts_.dropped_bytes() / dropped_);
     lengths_.release_before(dropped_);
     const auto kept = std::lower_bound(
         long_lengths_.begin(), long_lengths_.end(), dropped_,

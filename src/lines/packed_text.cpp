@@ -333,6 +333,7 @@ void PackedText::clear()
     slots_.clear();
     std::vector<Block>().swap(blocks_);
     dropped_ = 0;
+    dropped_bytes_ = 0;
     first_block_ = 0;
     if (back_)
         back_->forget();
@@ -356,12 +357,14 @@ qsizetype PackedText::drop_before(qsizetype limit)
     if (!back_)
         back_ = std::make_unique<ReadBack<PackedText>>();
     for (std::size_t b = first_block_; b < keep; ++b) {
+        dropped_bytes_ += blocks_[b].used;
         blocks_[b].data.reset();
         blocks_[b].capacity = blocks_[b].used = 0;
     }
     first_block_ = keep;
     dropped_ = qsizetype(blocks_[keep].first_slot);
     slots_.release_before(std::size_t(dropped_));
+    back_->set_entry_bytes(dropped_bytes_ / std::size_t(dropped_));
     return dropped_;
 }
 

@@ -63,6 +63,8 @@ public:
     // returns how many entries are dropped now, at most `limit`.
     qsizetype drop_before(qsizetype limit);
     qsizetype dropped() const { return dropped_; }
+    // The bytes the dropped entries took in memory.
+    std::size_t dropped_bytes() const { return dropped_bytes_; }
     // The reason the last failed read-back gave, since the last clear_read_error().
     const QString &read_error() const;
     void clear_read_error() const;
@@ -104,6 +106,7 @@ private:
     std::vector<Block> blocks_;
     // Entries below this are no longer in memory; blocks below first_block_ are freed.
     qsizetype dropped_ = 0;
+    std::size_t dropped_bytes_ = 0;
     std::size_t first_block_ = 0;
     // Made when the first entry is dropped (a read-back chunk never needs one).
     mutable std::unique_ptr<ReadBack<PackedText>> back_;

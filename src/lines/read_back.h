@@ -27,6 +27,8 @@ public:
     static constexpr std::size_t MOST_CHUNKS = 4;
     // Beyond this the older chunks go even when fewer than MOST_CHUNKS are held.
     static constexpr std::size_t MOST_BYTES = std::size_t(48) << 20;
+    // A chunk of long entries holds fewer of them, so that no one chunk grows beyond this.
+    static constexpr std::size_t CHUNK_BYTES = std::size_t(8) << 20;
 
     void set_reader(Reader reader)
     {
@@ -48,6 +50,9 @@ public:
         }
         return read(index, limit, first);
     }
+
+    // What a dropped entry takes on average, which bounds the entries read in one chunk.
+    void set_entry_bytes(std::size_t bytes) { entry_bytes_ = std::max<std::size_t>(bytes, 1); }
 
     const QString &error() const { return error_; }
     void clear_error() { error_.clear(); }
@@ -82,12 +87,13 @@ private:
         }
         // Reading on from where the last chunk ended is a walk through the whole: larger
         // chunks, so each read costs less per entry.
+        const std::size_t most = std::max<std::size_t>(CHUNK_BYTES / entry_bytes_, 1);
         if (index == next_ && index != 0) {
-            run_ = std::min(run_ * 2, MOST_CHUNK_ENTRIES);
+            run_ = std::min({run_ * 2, MOST_CHUNK_ENTRIES, most});
             first = index;
         } else {
-            run_ = CHUNK_ENTRIES;
-            first = index - index % CHUNK_ENTRIES;
+            run_ = std::min(CHUNK_ENTRIES, most);
+            first = index - index % run_;
         }
         const std::size_t count = std::min(run_, limit - first);
         auto store = std::make_unique<Store>();
@@ -119,4 +125,5 @@ private:
     QString error_;
     std::size_t next_ = 0;
     std::size_t run_ = CHUNK_ENTRIES;
+    std::size_t entry_bytes_ = 1;
 };

@@ -159,6 +159,9 @@ private slots:
         QCOMPARE(entries_equal(reference, dropped), true);
         if (done == 0)
             QCOMPARE(source.reads, 0);
+        // Long entries come back fewer at a time, so a chunk stays small.
+        if (kind == Kind::Long)
+            QVERIFY(source.most <= ReadBack<PackedText>::CHUNK_BYTES / 3000);
     }
 
     // Reading the whole in order reads back large chunks rather than one per entry, and
@@ -168,7 +171,7 @@ private slots:
         Source source;
         PackedText text;
         for (int i = 0; i < 400000; ++i) {
-            source.texts << entry(Kind::Mixed, i);
+            source.texts << entry(Kind::Ascii, i);
             text.append(source.texts.back());
         }
         text.set_reader(source.reader());
