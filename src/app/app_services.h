@@ -3,6 +3,7 @@
 #include "app/app_prompts.h"
 #include "lines/local_time.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,9 @@ struct Services
     std::function<void(const QString &)> print;
     // Where the broker's password is kept: the desktop's keyring.
     std::shared_ptr<PasswordStore> passwords;
+    // How many of the newest entries of each cache stay in memory while the journal holds the
+    // older ones; 0 for the program's own choice. Tests make it small.
+    std::size_t cache_window = 0;
 
     // Fills every member that is still empty with the real implementation.
     Services with_defaults() const;

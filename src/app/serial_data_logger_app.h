@@ -25,6 +25,7 @@ class PaneBatcher;
 struct AppJournal;
 struct AppPublishing;
 struct JournalSessionInfo;
+struct JournalCommit;
 struct AppTestAccess;
 
 // The application object: the handlers the window's controls and timers call, in the order the
@@ -162,6 +163,11 @@ private:
     void _journal_saved(bool measurements);
     void _journal_end_session();
     void _journal_shut_down();
+    // The caches read what they dropped from the journal; committed lines beyond the window go.
+    void _journal_read_back();
+    void _journal_committed(const JournalCommit &commit);
+    void _drop_committed();
+    std::vector<qint64> _sessions_read_back() const;
 
     // Publishing the journal to an MQTT broker, with its label in the status bar.
     void _start_publishing();

@@ -95,15 +95,6 @@ std::optional<QString> write_content(QFileDevice &file, bool with_bom, const Pro
     return sync_to_disk(file.handle());
 }
 
-// The whole encoding as one piece.
-Producer in_one_piece(const std::function<QByteArray()> &encode)
-{
-    return [encode](const ExportWrite &write) -> std::optional<QString> {
-        write(encode());
-        return std::nullopt;
-    };
-}
-
 // Only this test decides the header: an existing empty file in append mode gets none.
 bool wants_header(const QString &path, SaveMode mode)
 {
@@ -177,12 +168,27 @@ std::optional<QString> write_file(const QString &path, SaveMode mode, bool bom_a
 
 } // namespace
 
+// Entries a cache had to read back and could not would leave holes in the file: such an
+// encoding is refused like a failed write, before a byte of it reaches the file.
+template <typename Cache>
+Producer checked(const Cache &cache, const std::function<QByteArray()> &encode)
+{
+    return [&cache, encode](const ExportWrite &write) -> std::optional<QString> {
+        cache.clear_read_error();
+        const QByteArray bytes = encode();
+        if (!cache.read_error().isEmpty())
+            return QStringLiteral("Could not read the session journal: %1").arg(cache.read_error());
+        write(bytes);
+        return std::nullopt;
+    };
+}
+
 std::optional<QString> write_measurement_file(const QString &path, SaveMode mode,
                                               MeasurementFormat format,
                                               const MeasurementCache &records)
 {
     const bool with_header = wants_header(path, mode);
-    return write_file(path, mode, true, in_one_piece([&] {
+    return write_file(path, mode, true, checked(records, [&] {
                           return encode_measurements(format, records, with_header);
                       }));
 }
@@ -191,7 +197,7 @@ std::optional<QString> write_log_file(const QString &path, SaveMode mode, const 
                                       LogLineEnds line_ends)
 {
     return write_file(path, mode, false,
-                      in_one_piece([&] { return encode_log(entries, line_ends); }));
+                      checked(entries, [&] { return encode_log(entries, line_ends); }));
 }
 
 std::optional<QString> write_measurement_file_streamed(const QString &path, SaveMode mode,

@@ -38,31 +38,119 @@ void SerialDataLoggerApp::_open_journal(const QString &folder)
 {
     journal_ = std::make_unique<AppJournal>();
     journal_->folder = folder;
+    if (services_.cache_window != 0)
+        journal_->window = services_.cache_window;
     JournalOpenResult opened;
     journal_->store = JournalStore::open(folder, &opened);
+    std::optional<QString> moved_aside;
     if (opened.moved_aside) {
-        const QString message =
-            QStringLiteral("The journal file could not be read; it was moved aside to %1 and a "
-                           "new one was started.")
-                .arg(*opened.moved_aside);
-        services_.print(message);
-        _log_to_console(message);
+        moved_aside = QStringLiteral("The journal file could not be read; it was moved aside to "
+                                     "%1 and a new one was started.")
+                          .arg(*opened.moved_aside);
+        services_.print(*moved_aside);
     }
+    // The console line goes out once the writer is there, so the journal holds it too and every
+    // console entry has its row.
+    const auto tell_moved_aside = [&] {
+        if (moved_aside)
+            _log_to_console(*moved_aside);
+    };
     if (!journal_->store) {
+        tell_moved_aside();
         _journal_off(opened.error);
         return;
     }
     auto writer = std::make_unique<JournalWriter>();
     // The store has just checked the file (and moved a damaged one aside).
     if (const std::optional<QString> error = writer->open(folder, JournalCheck::Skip)) {
+        tell_moved_aside();
         _journal_off(*error);
         return;
     }
     connect(writer.get(), &JournalWriter::failed, this,
             [this](const QString &reason) { _journal_off(reason); });
-    connect(writer.get(), &JournalWriter::session_begun, this,
-            [this](qint64 id) { journal_->session_id = id; });
+    connect(writer.get(), &JournalWriter::session_begun, this, [this](qint64 id) {
+        journal_->session_id = id;
+        journal_->map.session_begun(id);
+    });
+    connect(writer.get(), &JournalWriter::committed, this,
+            &SerialDataLoggerApp::_journal_committed);
     journal_->writer = std::move(writer);
+    _journal_read_back();
+    tell_moved_aside();
+}
+
+void SerialDataLoggerApp::_journal_read_back()
+{
+    using Kind = JournalBatch::Kind;
+    const auto missing = [](std::size_t first, std::size_t count) {
+        return QStringLiteral("the journal does not hold lines %1 to %2")
+            .arg(first + 1)
+            .arg(first + count);
+    };
+    auto console = [this, missing](std::size_t first, std::size_t count,
+                                   PackedText &into) -> std::optional<QString> {
+        const auto pieces = journal_->map.locate(Kind::Console, first, count);
+        if (!pieces)
+            return missing(first, count);
+        for (const JournalCacheMap::Piece &piece : *pieces) {
+            const std::optional<qint64> rows = journal_->store->visit_console(
+                piece.session, piece.row, qint64(piece.count),
+                [&into](const JournalConsoleRow &row) { into.append(row.text); });
+            if (!rows)
+                return journal_->store->error();
+            if (std::size_t(*rows) != piece.count)
+                return missing(first, count);
+        }
+        return std::nullopt;
+    };
+    auto measurements = [this, missing](std::size_t first, std::size_t count,
+                                        MeasurementCache &into) -> std::optional<QString> {
+        const auto pieces = journal_->map.locate(Kind::Measurement, first, count);
+        if (!pieces)
+            return missing(first, count);
+        for (const JournalCacheMap::Piece &piece : *pieces) {
+            const std::optional<qint64> rows = journal_->store->visit_measurements(
+                piece.session, piece.row, qint64(piece.count),
+                [&into](const JournalMeasurementRow &row) {
+                    into.append(row.timestamp, row.value, row.unit);
+                });
+            if (!rows)
+                return journal_->store->error();
+            if (std::size_t(*rows) != piece.count)
+                return missing(first, count);
+        }
+        return std::nullopt;
+    };
+    session_.set_readers(std::move(console), std::move(measurements));
+}
+
+void SerialDataLoggerApp::_journal_committed(const JournalCommit &commit)
+{
+    journal_->map.committed(commit);
+    _drop_committed();
+}
+
+// Only what is on disk leaves memory, and only while the journal is written: once it is off,
+// what is in memory stays there (what was dropped before is still read from the file).
+void SerialDataLoggerApp::_drop_committed()
+{
+    if (!journal_->writing())
+        return;
+    const auto limit = [this](JournalBatch::Kind kind, std::size_t size) {
+        const std::size_t committed = journal_->map.committed_end(kind);
+        const std::size_t beyond_window = size > journal_->window ? size - journal_->window : 0;
+        return std::min(committed, beyond_window);
+    };
+    session_.drop_before(limit(JournalBatch::Kind::Console, std::size_t(debug_log_cache().size())),
+                         limit(JournalBatch::Kind::Measurement, data_cache().size()));
+}
+
+// The sessions whose rows the caches would read back: those must stay in the journal.
+std::vector<qint64> SerialDataLoggerApp::_sessions_read_back() const
+{
+    return journal_->map.sessions_holding(std::size_t(debug_log_cache().dropped()),
+                                          data_cache().dropped());
 }
 
 void SerialDataLoggerApp::_journal_off(const QString &reason)
@@ -122,6 +210,8 @@ void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo>
     qint64 console = 0;
     QString error;
     for (const JournalSessionInfo &s : chain) {
+        const qint64 console_before = console;
+        const qint64 measurements_before = measurements;
         JournalCursor cursor(store, s.id);
         for (;;) {
             const std::optional<JournalBatch> part = cursor.next();
@@ -148,9 +238,11 @@ void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo>
                 }
             }
         }
+        journal_->map.restored(s.id, console - console_before, measurements - measurements_before);
         if (!error.isEmpty())
             break;
     }
+    _drop_committed();
     _flush_panes();
     _update_save_button_state();
     // The next connection's session continues the restored ones, so that another unclean end
@@ -174,7 +266,8 @@ void SerialDataLoggerApp::_apply_journal_retention()
     if (preferences_.journal_max_megabytes > 0)
         journal_->limits.max_total_bytes = qint64(preferences_.journal_max_megabytes) * 1024 * 1024;
     const qint64 now = local_clock_time(services_.clock()).toMSecsSinceEpoch();
-    const JournalRetentionReport report = journal_->store->apply_retention(journal_->limits, now);
+    const JournalRetentionReport report =
+        journal_->store->apply_retention(journal_->limits, now, _sessions_read_back());
     if (report.removed_by_age > 0)
         _log_to_console(QStringLiteral("Removed %1 sessions older than %2 days")
                             .arg(report.removed_by_age)
@@ -198,20 +291,26 @@ void SerialDataLoggerApp::_journal_begin_session()
     // writer knows of.
     start.continues_previous = true;
     journal_->writer->begin_session(std::move(start));
+    journal_->map.begin_session();
     journal_->in_session = true;
     _send_journal_batch();
 }
 
 void SerialDataLoggerApp::_journal_add_console(const QString &line, const QByteArray &raw)
 {
-    if (journal_ && journal_->writing())
+    if (journal_ && journal_->writing()) {
         journal_->batch.add_console(line, raw);
+        journal_->map.batched(JournalBatch::Kind::Console,
+                              std::size_t(debug_log_cache().size() - 1));
+    }
 }
 
 void SerialDataLoggerApp::_journal_add_record(const MeasurementRecord &record, qint64 epoch_ms)
 {
-    if (journal_ && journal_->writing())
+    if (journal_ && journal_->writing()) {
         journal_->batch.add_measurement(record.timestamp, record.value, record.unit, epoch_ms);
+        journal_->map.batched(JournalBatch::Kind::Measurement, data_cache().size() - 1);
+    }
 }
 
 void SerialDataLoggerApp::_send_journal_batch()
@@ -220,10 +319,12 @@ void SerialDataLoggerApp::_send_journal_batch()
         return;
     journal_->writer->append(std::move(journal_->batch));
     journal_->batch = journal_->writer->spare_batch();
+    journal_->map.batch_sent();
 }
 
 void SerialDataLoggerApp::_journal_cleared()
 {
+    journal_->map.clear();
     if (!journal_->writing())
         return;
     // The cleared lines were shown: the session keeps them, marked cleared.
@@ -231,6 +332,7 @@ void SerialDataLoggerApp::_journal_cleared()
     journal_->batch.clear();
     if (acquisition_.is_running()) {
         journal_->writer->mark_cleared(session_start(*this, services_.clock()));
+        journal_->map.begin_session();
     } else {
         journal_->writer->mark_cleared(std::nullopt);
         journal_->in_session = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "journal/journal_cache_map.h"
 #include "journal/journal_store.h"
 #include "journal/journal_types.h"
 #include "journal/journal_writer.h"
@@ -28,6 +29,11 @@ struct AppJournal
     qint64 session_id = 0;
     bool off = false;
     QString off_reason;
+    // Where the caches' entries are in the journal, and how many of the newest entries of each
+    // cache stay in memory once older ones are committed: those are read back from the journal.
+    JournalCacheMap map;
+    static constexpr std::size_t CACHE_WINDOW = 1'000'000;
+    std::size_t window = CACHE_WINDOW;
 
     bool writing() const { return writer && !off; }
 };

@@ -19,6 +19,7 @@ void SerialDataLoggerApp::show_sessions()
     if (journal_->writing())
         journal_->writer->flush(std::chrono::seconds(2));
     SessionsWindow window(*journal_->store, services_.prompts,
-                          journal_->in_session ? journal_->session_id : 0, root_);
+                          journal_->in_session ? journal_->session_id : 0, root_,
+                          _sessions_read_back());
     services_.prompts->exec_dialog(window);
 }

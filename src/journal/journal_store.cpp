@@ -157,7 +157,8 @@ struct BlockRange
 };
 
 std::optional<BlockRange> read_blocks(const QSqlDatabase &db, qint64 session, bool console,
-                                      qint64 first, qint64 count, QString &error)
+                                      qint64 first, qint64 count, QString &error,
+                                      bool one_kind = false)
 {
     const QString column = console ? QStringLiteral("console") : QStringLiteral("measurement");
     QSqlQuery q(db);
@@ -173,7 +174,13 @@ std::optional<BlockRange> read_blocks(const QSqlDatabase &db, qint64 session, bo
     while (q.next()) {
         if (std::exchange(first_block, false))
             range.start = q.value(0).toLongLong();
-        if (!decode_journal_block(q.value(1).toByteArray(), range.batch)) {
+        const QByteArray data = q.value(1).toByteArray();
+        const bool decoded = one_kind
+                                 ? decode_journal_block(data, range.batch,
+                                                        console ? JournalBatch::Kind::Console
+                                                                : JournalBatch::Kind::Measurement)
+                                 : decode_journal_block(data, range.batch);
+        if (!decoded) {
             error = QStringLiteral("a block of session %1 is damaged").arg(session);
             return std::nullopt;
         }
@@ -181,6 +188,17 @@ std::optional<BlockRange> read_blocks(const QSqlDatabase &db, qint64 session, bo
     if (stopped_on_error(q, error))
         return std::nullopt;
     return range;
+}
+
+// Hands rows [first, first + count) of the decoded blocks to `take`, as views; how many it took.
+template <typename Rows, typename Take>
+qint64 visit_rows(const Rows &all, qint64 start, qint64 first, qint64 count, const Take &take)
+{
+    const qint64 skip = std::clamp<qint64>(first - start, 0, qint64(all.size()));
+    const qint64 n = std::clamp<qint64>(count, 0, qint64(all.size()) - skip);
+    for (qint64 i = skip; i < skip + n; ++i)
+        take(all[std::size_t(i)]);
+    return n;
 }
 
 template <typename Owned, typename Rows>
@@ -239,6 +257,28 @@ JournalStore::read_measurements(qint64 session, qint64 first, qint64 count) cons
     if (!range)
         return std::nullopt;
     return rows_from<JournalMeasurement>(range->batch.measurements(), range->start, first, count);
+}
+
+std::optional<qint64>
+JournalStore::visit_console(qint64 session, qint64 first, qint64 count,
+                            const std::function<void(const JournalConsoleRow &)> &take) const
+{
+    const std::optional<BlockRange> range =
+        read_blocks(database(), session, true, first, count, error_, true);
+    if (!range)
+        return std::nullopt;
+    return visit_rows(range->batch.console(), range->start, first, count, take);
+}
+
+std::optional<qint64> JournalStore::visit_measurements(
+    qint64 session, qint64 first, qint64 count,
+    const std::function<void(const JournalMeasurementRow &)> &take) const
+{
+    const std::optional<BlockRange> range =
+        read_blocks(database(), session, false, first, count, error_, true);
+    if (!range)
+        return std::nullopt;
+    return visit_rows(range->batch.measurements(), range->start, first, count, take);
 }
 
 bool JournalStore::for_each_block(qint64 session, JournalBatch::Kind kind,
@@ -316,7 +356,7 @@ bool JournalStore::delete_session(qint64 id)
 }
 
 JournalRetentionReport JournalStore::apply_retention(const JournalRetention &limits, qint64 now_ms,
-                                                     qint64 keep)
+                                                     const std::vector<qint64> &keep)
 {
     JournalRetentionReport report;
     std::optional<std::vector<JournalSessionInfo>> listed = list_sessions();
@@ -327,7 +367,8 @@ JournalRetentionReport JournalStore::apply_retention(const JournalRetention &lim
     // Oldest first; sessions being written (here or by another instance) are never touched.
     std::vector<JournalSessionInfo> sessions(listed->rbegin(), listed->rend());
     std::erase_if(sessions, [&](const JournalSessionInfo &s) {
-        return s.id == keep || journal_session_is_live(path(), s.id);
+        return std::find(keep.begin(), keep.end(), s.id) != keep.end() ||
+               journal_session_is_live(path(), s.id);
     });
     qint64 total = 0;
     for (const JournalSessionInfo &s : sessions)

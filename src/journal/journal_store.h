@@ -97,6 +97,15 @@ public:
     std::optional<std::vector<JournalMeasurement>> read_measurements(qint64 session, qint64 first,
                                                                      qint64 count) const;
 
+    // The same rows as views handed to `take` in order, without a copy of each: for reading a
+    // long stretch back into memory. How many rows there were; none on a read error.
+    std::optional<qint64>
+    visit_console(qint64 session, qint64 first, qint64 count,
+                  const std::function<void(const JournalConsoleRow &)> &take) const;
+    std::optional<qint64>
+    visit_measurements(qint64 session, qint64 first, qint64 count,
+                       const std::function<void(const JournalMeasurementRow &)> &take) const;
+
     // Hands each of the session's blocks to `take`, in arrival order, decoded into the same batch
     // with the rows of `kind` only; `take` returns false to stop. A few blocks per query, so no
     // read holds the file for long. False on a read error or a damaged block (see error()).
@@ -105,9 +114,10 @@ public:
 
     // Removes a session and its rows. False (with error()) on failure.
     bool delete_session(qint64 id);
-    // Removes sessions beyond the limits, oldest first, never `keep` (the open session).
+    // Removes sessions beyond the limits, oldest first, never those in `keep` (sessions the
+    // running program still reads).
     JournalRetentionReport apply_retention(const JournalRetention &limits, qint64 now_ms,
-                                           qint64 keep = 0);
+                                           const std::vector<qint64> &keep = {});
 
     // How far a consumer (a publisher) got: the session and the last seq it handed on.
     struct Progress

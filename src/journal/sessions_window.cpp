@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString time_text(qint64 ms)
@@ -92,8 +94,9 @@ struct SessionsWindow::ExportJob
 };
 
 SessionsWindow::SessionsWindow(JournalStore &store, std::shared_ptr<Prompts> prompts,
-                               qint64 writing, QWidget *parent)
-    : QDialog(parent), store_(store), prompts_(std::move(prompts)), writing_(writing)
+                               qint64 writing, QWidget *parent, std::vector<qint64> read_back)
+    : QDialog(parent), store_(store), prompts_(std::move(prompts)), writing_(writing),
+      read_back_(std::move(read_back))
 {
     setWindowTitle(QStringLiteral("Sessions"));
     resize(900, 400);
@@ -271,6 +274,15 @@ void SessionsWindow::delete_chosen()
     if (session->id == writing_ || journal_session_is_live(store_.path(), session->id)) {
         prompts_->show_warning(this, QStringLiteral("Delete Session"),
                                QStringLiteral("This session is still being written; disconnect "
+                                              "first to delete it."));
+        return;
+    }
+    // The oldest lines of a long run are no longer in memory: the journal is where the panes and
+    // Save Data find them.
+    if (std::find(read_back_.begin(), read_back_.end(), session->id) != read_back_.end()) {
+        prompts_->show_warning(this, QStringLiteral("Delete Session"),
+                               QStringLiteral("The lines of this session are still in use (they "
+                                              "are read from the journal); use Clear Data "
                                               "first to delete it."));
         return;
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class JournalStore;
 class Prompts;
@@ -25,9 +26,10 @@ class SessionsWindow : public QDialog
 public:
     enum class Export { Csv, Txt, Log };
 
-    // `writing` is the session this instance is writing now (0 when none): never deleted here.
+    // `writing` is the session this instance is writing now (0 when none) and `read_back` the
+    // sessions whose lines the caches read back from the journal: never deleted here.
     SessionsWindow(JournalStore &store, std::shared_ptr<Prompts> prompts, qint64 writing,
-                   QWidget *parent);
+                   QWidget *parent, std::vector<qint64> read_back = {});
     ~SessionsWindow() override;
 
     void refresh();
@@ -52,6 +54,7 @@ private:
     JournalStore &store_;
     std::shared_ptr<Prompts> prompts_;
     qint64 writing_;
+    std::vector<qint64> read_back_;
     std::vector<JournalSessionInfo> sessions_;
     QTreeWidget *list_;
     QLabel *progress_label_;

@@ -4,6 +4,7 @@
 #include "lines/measurement_record.h"
 #include "lines/packed_text.h"
 #include "lines/paged_vector.h"
+#include "lines/read_back.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,9 +37,19 @@ struct MeasurementBytes
 // many bytes as its texts hold instead of three separate strings. Each record is one packed
 // entry (timestamp, value and unit one after the other) plus the lengths of value and unit,
 // so every text comes back exactly as it went in, whatever characters it holds.
+//
+// Like PackedText, a long run can drop its oldest records from memory and read them back through
+// the owner's reader; views stay valid until the next call on this object, and a failed read-back
+// answers with empty texts and leaves its reason in read_error().
 class MeasurementCache
 {
 public:
+    using Reader = ReadBack<MeasurementCache>::Reader;
+
+    MeasurementCache() = default;
+    MeasurementCache(MeasurementCache &&) noexcept = default;
+    MeasurementCache &operator=(MeasurementCache &&) noexcept = default;
+
     void append(QStringView timestamp, QStringView value, QStringView unit);
     void push_back(const MeasurementRecord &record)
     {
@@ -52,10 +64,23 @@ public:
     // The record's texts decoded into `buffer`, valid until the buffer changes: lets a writer
     // walk a million records without a million allocations.
     MeasurementView view(std::size_t index, QString &buffer) const;
-    // The usual record, all ASCII, with no decoding at all; none for any other.
+    // The usual record, all ASCII, with no decoding at all; none for any other. The bytes stay
+    // valid until the next call on this cache.
     std::optional<MeasurementBytes> ascii(std::size_t index) const;
-    // Empties the cache and gives its memory back.
+    // Empties the cache and gives its memory back; the records dropped, the chunks read back and
+    // the error are forgotten, the reader stays.
     void clear();
+
+    // Where dropped records come from: appends records [first, first + count) to the cache it
+    // is given, or says why it cannot.
+    void set_reader(Reader reader);
+    // Gives up the memory of records below `limit`, in whole blocks; returns how many records
+    // are dropped now, at most `limit`.
+    std::size_t drop_before(std::size_t limit);
+    std::size_t dropped() const { return dropped_; }
+    // The reason the last failed read-back gave, since the last clear_read_error().
+    const QString &read_error() const;
+    void clear_read_error() const;
     // Bytes held, blocks and indexes included.
     std::size_t memory_used() const;
 
@@ -79,8 +104,12 @@ private:
         qsizetype unit;
     };
     LongLengths lengths_of(std::size_t index) const;
+    // The read-back chunk that holds a dropped record, and where it starts; null on failure.
+    const MeasurementCache *chunk_for(std::size_t index, std::size_t &first) const;
 
     PackedText texts_;
     PagedVector<Lengths> lengths_;
     std::vector<LongLengths> long_lengths_; // by index, ascending
+    std::size_t dropped_ = 0;
+    mutable std::unique_ptr<ReadBack<MeasurementCache>> back_;
 };

@@ -199,9 +199,20 @@ void PackedText::append_joined(std::initializer_list<QStringView> parts)
 
 PackedText::Stored PackedText::stored(qsizetype index) const
 {
+    if (index >= dropped_)
+        return stored_here(index);
+    std::size_t first = 0;
+    const PackedText *chunk = back_->chunk_for(std::size_t(index), std::size_t(dropped_), first);
+    if (!chunk)
+        return {"", 0, Form::Latin1};
+    return chunk->stored_here(index - qsizetype(first));
+}
+
+PackedText::Stored PackedText::stored_here(qsizetype index) const
+{
     const std::size_t at = std::size_t(index);
     const auto after = std::upper_bound(
-        blocks_.begin(), blocks_.end(), at,
+        blocks_.begin() + std::ptrdiff_t(first_block_), blocks_.end(), at,
         [](std::size_t wanted, const Block &block) { return wanted < block.first_slot; });
     const Block &block = *(after - 1);
     const std::size_t block_end = after == blocks_.end() ? slots_.size() : after->first_slot;
@@ -321,6 +332,52 @@ void PackedText::clear()
 {
     slots_.clear();
     std::vector<Block>().swap(blocks_);
+    dropped_ = 0;
+    dropped_bytes_ = 0;
+    first_block_ = 0;
+    if (back_)
+        back_->forget();
+}
+
+void PackedText::set_reader(Reader reader)
+{
+    if (!back_)
+        back_ = std::make_unique<ReadBack<PackedText>>();
+    back_->set_reader(std::move(reader));
+}
+
+qsizetype PackedText::drop_before(qsizetype limit)
+{
+    // A block goes when the next one starts at or below the limit; the last one is still filled.
+    std::size_t keep = first_block_;
+    while (keep + 1 < blocks_.size() && blocks_[keep + 1].first_slot <= std::size_t(limit))
+        ++keep;
+    if (keep == first_block_)
+        return dropped_;
+    if (!back_)
+        back_ = std::make_unique<ReadBack<PackedText>>();
+    for (std::size_t b = first_block_; b < keep; ++b) {
+        dropped_bytes_ += blocks_[b].used;
+        blocks_[b].data.reset();
+        blocks_[b].capacity = blocks_[b].used = 0;
+    }
+    first_block_ = keep;
+    dropped_ = qsizetype(blocks_[keep].first_slot);
+    slots_.release_before(std::size_t(dropped_));
+    back_->set_entry_bytes(dropped_bytes_ / std::size_t(dropped_));
+    return dropped_;
+}
+
+const QString &PackedText::read_error() const
+{
+    static const QString none;
+    return back_ ? back_->error() : none;
+}
+
+void PackedText::clear_read_error() const
+{
+    if (back_)
+        back_->clear_error();
 }
 
 std::size_t PackedText::memory_used() const
@@ -328,5 +385,7 @@ std::size_t PackedText::memory_used() const
     std::size_t total = slots_.memory_used() + blocks_.capacity() * sizeof(Block);
     for (const Block &block : blocks_)
         total += block.capacity;
+    if (back_)
+        total += sizeof(*back_) + back_->memory_used();
     return total;
 }

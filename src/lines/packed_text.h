@@ -2,6 +2,7 @@
 
 #include "lines/index_iterator.h"
 #include "lines/paged_vector.h"
+#include "lines/read_back.h"
 
 #include <QLatin1StringView>
 #include <QString>
@@ -21,9 +22,20 @@
 // text, and its hex is written out again when it is read. Reading a text back decodes it into a
 // fresh QString. Each text must stay under 256 MiB once encoded; received lines are capped far
 // below that.
+//
+// A long run can give up its oldest entries once they are kept elsewhere (drop_before): they are
+// then read back through a reader the owner supplies, a chunk at a time, and every call answers as
+// before. Views handed out (latin1, utf8) stay valid until the next call on this object. When
+// reading back fails the call answers with an empty text and read_error() says why.
 class PackedText
 {
 public:
+    using Reader = ReadBack<PackedText>::Reader;
+
+    PackedText() = default;
+    PackedText(PackedText &&) noexcept = default;
+    PackedText &operator=(PackedText &&) noexcept = default;
+
     void append(QStringView text) { append_joined({text}); }
     // One entry holding the parts one after the other, without a temporary string for the whole.
     void append_joined(std::initializer_list<QStringView> parts);
@@ -40,8 +52,22 @@ public:
     // The stored text in UTF-8, without decoding, when it was stored that way (or as ASCII);
     // null otherwise. Lets writers that want UTF-8 skip a round trip through UTF-16.
     QByteArrayView utf8(qsizetype index) const;
-    // Empties the list and gives its memory back.
+    // Empties the list and gives its memory back; the entries dropped, the chunks read back and
+    // the error are forgotten, the reader stays.
     void clear();
+
+    // Where dropped entries come from: appends entries [first, first + count) to the list it is
+    // given, or says why it cannot.
+    void set_reader(Reader reader);
+    // Gives up the memory of entries below `limit`, in whole blocks (never the one being filled);
+    // returns how many entries are dropped now, at most `limit`.
+    qsizetype drop_before(qsizetype limit);
+    qsizetype dropped() const { return dropped_; }
+    // The bytes the dropped entries took in memory.
+    std::size_t dropped_bytes() const { return dropped_bytes_; }
+    // The reason the last failed read-back gave, since the last clear_read_error().
+    const QString &read_error() const;
+    void clear_read_error() const;
     // Bytes held, blocks and index included.
     std::size_t memory_used() const;
 
@@ -74,7 +100,14 @@ private:
     char *reserve(std::size_t bytes, Slot &slot);
     bool append_hex(QStringView text);
     Stored stored(qsizetype index) const;
+    Stored stored_here(qsizetype index) const;
 
     PagedVector<Slot> slots_;
     std::vector<Block> blocks_;
+    // Entries below this are no longer in memory; blocks below first_block_ are freed.
+    qsizetype dropped_ = 0;
+    std::size_t dropped_bytes_ = 0;
+    std::size_t first_block_ = 0;
+    // Made when the first entry is dropped (a read-back chunk never needs one).
+    mutable std::unique_ptr<ReadBack<PackedText>> back_;
 };

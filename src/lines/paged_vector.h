@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -18,12 +19,14 @@ template <typename T, std::size_t PAGE_BITS = 15> class PagedVector
 public:
     PagedVector() = default;
     PagedVector(PagedVector &&other) noexcept
-        : pages_(std::move(other.pages_)), size_(std::exchange(other.size_, 0))
+        : pages_(std::move(other.pages_)), size_(std::exchange(other.size_, 0)),
+          released_(std::exchange(other.released_, 0))
     {}
     PagedVector &operator=(PagedVector &&other) noexcept
     {
         pages_ = std::move(other.pages_);
         size_ = std::exchange(other.size_, 0);
+        released_ = std::exchange(other.released_, 0);
         return *this;
     }
 
@@ -40,18 +43,29 @@ public:
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // Gives back the pages whose entries all lie below `index`; those entries must not be read
+    // again. The indexes of the others stay as they were.
+    void release_before(std::size_t index)
+    {
+        const std::size_t pages = std::min(index, size_) >> PAGE_BITS;
+        for (; released_ < pages; ++released_)
+            pages_[released_].reset();
+    }
     // Empties the array and gives its memory back.
     void clear()
     {
         std::vector<std::unique_ptr<T[]>>().swap(pages_);
         size_ = 0;
+        released_ = 0;
     }
     std::size_t memory_used() const
     {
-        return pages_.size() * PAGE_SIZE * sizeof(T) + pages_.capacity() * sizeof(void *);
+        return (pages_.size() - released_) * PAGE_SIZE * sizeof(T) +
+               pages_.capacity() * sizeof(void *);
     }
 
 private:
     std::vector<std::unique_ptr<T[]>> pages_;
     std::size_t size_ = 0;
+    std::size_t released_ = 0; // leading pages given back
 };

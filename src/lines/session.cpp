@@ -80,3 +80,15 @@ void Session::clear()
     records_received_ = 0;
     is_dirty_ = false;
 }
+
+void Session::set_readers(PackedText::Reader console, MeasurementCache::Reader measurements)
+{
+    debug_log_cache_.set_reader(std::move(console));
+    data_cache_.set_reader(std::move(measurements));
+}
+
+void Session::drop_before(std::size_t console, std::size_t measurements)
+{
+    debug_log_cache_.drop_before(qsizetype(console));
+    data_cache_.drop_before(measurements);
+}

@@ -50,6 +50,10 @@ public:
     void mark_saved() { is_dirty_ = false; }
     // Empties both caches (giving their memory back), the count and the unsaved mark.
     void clear();
+    // Where the caches read back the entries they dropped.
+    void set_readers(PackedText::Reader console, MeasurementCache::Reader measurements);
+    // Lets each cache give up the memory of its entries below the limit (kept elsewhere).
+    void drop_before(std::size_t console, std::size_t measurements);
 
     const MeasurementCache &data_cache() const { return data_cache_; }
     const PackedText &debug_log_cache() const { return debug_log_cache_; }

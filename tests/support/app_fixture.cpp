@@ -33,6 +33,7 @@ AppFixture::AppFixture(const Options &options)
     services.clock = [this] { return now; };
     services.print = [this](const QString &line) { printed << line; };
     services.passwords = passwords;
+    services.cache_window = options.cache_window;
     // Never the machine's real ports: a test sees only the ports it sets up.
     services.ports = options.ports ? options.ports : std::make_shared<TestPortProvider>();
     app_ = new SerialDataLoggerApp(root_, services);

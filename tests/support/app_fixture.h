@@ -28,6 +28,8 @@ public:
         // Prompts planned before the start, for the questions the start itself asks.
         std::shared_ptr<FakePrompts> prompts;
         std::optional<LocalDateTime> now;
+        // The newest entries each cache keeps in memory; 0 for the program's own choice.
+        std::size_t cache_window = 0;
     };
 
     AppFixture();

@@ -35,6 +35,12 @@ struct AppTestAccess
     }
     // The journal off without a word, as if it had never been opened.
     static void silence_journal(SerialDataLoggerApp &app) { app.journal_->off = true; }
+    static bool journal_off(SerialDataLoggerApp &app) { return app.journal_->off; }
+    // The sessions whose rows the caches read back from the journal.
+    static std::vector<qint64> sessions_read_back(SerialDataLoggerApp &app)
+    {
+        return app._sessions_read_back();
+    }
     static HandoffQueue &data_queue(SerialDataLoggerApp &app)
     {
         return app.acquisition_.data_queue;

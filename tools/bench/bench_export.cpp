@@ -1,11 +1,14 @@
 #include "bench_export.h"
 
 #include "export/export_file.h"
+#include "journal/journal_store.h"
+#include "journal/journal_writer.h"
 #include "lines/line_texts.h"
 #include "lines/local_time.h"
 #include "lines/time_formats.h"
 #include "synthetic_packets.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -84,6 +87,72 @@ double median_encode_speed(int repeats, const std::function<QByteArray()> &encod
     return speeds[speeds.size() / 2];
 }
 
+// The caches' entries written to a journal in `folder` as one session, in pump-sized batches;
+// its id, or 0 when the journal could not be written.
+qint64 journal_of(const QString &folder, const MeasurementCache &table, const PackedText &log)
+{
+    JournalWriter writer;
+    if (writer.open(folder))
+        return 0;
+    qint64 session = 0;
+    QObject::connect(&writer, &JournalWriter::session_begun, [&](qint64 id) { session = id; });
+    writer.begin_session({});
+    QString buffer;
+    for (std::size_t i = 0; i < table.size(); i += 4096) {
+        JournalBatch batch;
+        for (std::size_t k = i; k < std::min(table.size(), i + 4096); ++k) {
+            batch.add_console(log.at(qsizetype(k)));
+            const MeasurementView r = table.view(k, buffer);
+            batch.add_measurement(r.timestamp, r.value, r.unit);
+        }
+        writer.append(std::move(batch));
+    }
+    writer.end_session(true);
+    writer.flush(std::chrono::minutes(5));
+    QElapsedTimer waited;
+    waited.start();
+    while (session == 0 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    writer.shut_down();
+    return session;
+}
+
+// Caches whose entries are all dropped and read back from the journal's session, the way the
+// program reads a long run's older lines.
+struct JournalCaches
+{
+    MeasurementCache table;
+    PackedText log;
+};
+
+void read_back_from(const JournalStore &store, qint64 session, JournalCaches &caches,
+                    const MeasurementCache &table, const PackedText &log)
+{
+    QString buffer;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const MeasurementView r = table.view(i, buffer);
+        caches.table.append(r.timestamp, r.value, r.unit);
+        caches.log.append(log.at(qsizetype(i)));
+    }
+    caches.table.set_reader([&store, session](std::size_t first, std::size_t count,
+                                              MeasurementCache &into) -> std::optional<QString> {
+        const auto rows = store.visit_measurements(
+            session, qint64(first), qint64(count), [&into](const JournalMeasurementRow &row) {
+                into.append(row.timestamp, row.value, row.unit);
+            });
+        return rows ? std::nullopt : std::optional<QString>(store.error());
+    });
+    caches.log.set_reader([&store, session](std::size_t first, std::size_t count,
+                                            PackedText &into) -> std::optional<QString> {
+        const auto rows =
+            store.visit_console(session, qint64(first), qint64(count),
+                                [&into](const JournalConsoleRow &row) { into.append(row.text); });
+        return rows ? std::nullopt : std::optional<QString>(store.error());
+    });
+    caches.table.drop_before(caches.table.size());
+    caches.log.drop_before(caches.log.size());
+}
+
 } // namespace
 
 ExportFigures run_export(qint64 records, int repeats)
@@ -104,6 +173,34 @@ ExportFigures run_export(qint64 records, int repeats)
     figures.log_mb_per_s = median_speed(log_path, repeats, figures.log_bytes, figures.ok, [&] {
         return write_log_file(log_path, SaveMode::Overwrite, log, native_log_line_ends());
     });
+
+    const qint64 session = journal_of(dir.path(), table, log);
+    JournalOpenResult opened;
+    const std::unique_ptr<JournalStore> store = JournalStore::open(dir.path(), &opened);
+    if (session == 0 || !store) {
+        figures.ok = false;
+    } else {
+        JournalCaches caches;
+        read_back_from(*store, session, caches, table, log);
+        figures.csv_from_journal_mb_per_s =
+            median_speed(csv, repeats, figures.csv_bytes, figures.ok, [&] {
+                return write_measurement_file(csv, SaveMode::Overwrite, MeasurementFormat::Csv,
+                                              caches.table);
+            });
+        figures.txt_from_journal_mb_per_s =
+            median_speed(txt, repeats, figures.txt_bytes, figures.ok, [&] {
+                return write_measurement_file(txt, SaveMode::Overwrite, MeasurementFormat::Txt,
+                                              caches.table);
+            });
+        figures.log_from_journal_mb_per_s =
+            median_speed(log_path, repeats, figures.log_bytes, figures.ok, [&] {
+                return write_log_file(log_path, SaveMode::Overwrite, caches.log,
+                                      native_log_line_ends());
+            });
+        // Most of each cache was out of memory.
+        if (caches.table.dropped() < table.size() / 2 || caches.log.dropped() < log.size() / 2)
+            figures.ok = false;
+    }
     figures.csv_encode_mb_per_s =
         median_encode_speed(repeats, [&] { return encode_csv(table, true); });
     figures.txt_encode_mb_per_s =

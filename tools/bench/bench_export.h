@@ -12,6 +12,10 @@ struct ExportFigures
     double csv_encode_mb_per_s = 0;
     double txt_encode_mb_per_s = 0;
     double log_encode_mb_per_s = 0;
+    // The same files from caches whose entries are all read back from the journal.
+    double csv_from_journal_mb_per_s = 0;
+    double txt_from_journal_mb_per_s = 0;
+    double log_from_journal_mb_per_s = 0;
     qint64 csv_bytes = 0;
     qint64 txt_bytes = 0;
     qint64 log_bytes = 0;

@@ -137,6 +137,9 @@ int export_files(const Options &options)
     figure("export.csv_encode_only", f.csv_encode_mb_per_s, "MB/s", 1);
     figure("export.txt_encode_only", f.txt_encode_mb_per_s, "MB/s", 1);
     figure("export.log_encode_only", f.log_encode_mb_per_s, "MB/s", 1);
+    figure("export.csv_from_journal", f.csv_from_journal_mb_per_s, "MB/s", 1);
+    figure("export.txt_from_journal", f.txt_from_journal_mb_per_s, "MB/s", 1);
+    figure("export.log_from_journal", f.log_from_journal_mb_per_s, "MB/s", 1);
     figure("export.csv_size", double(f.csv_bytes) / 1e6, "MB", 1);
     figure("export.txt_size", double(f.txt_bytes) / 1e6, "MB", 1);
     figure("export.log_size", double(f.log_bytes) / 1e6, "MB", 1);
