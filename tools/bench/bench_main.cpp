@@ -106,6 +106,13 @@ int memory(const Options &options)
     figure("memory.further_lines", double(f.further), "lines");
     figure("memory.per_line_beyond_first", f.bytes_per_line_further, "bytes", 1);
     figure("memory.resident_at_end", f.resident_at_end / 1e6, "MB", 1);
+    for (const auto &[name, pages] :
+         {std::pair{"console", f.console_pages}, std::pair{"display", f.display_pages}}) {
+        const QByteArray prefix = QByteArray("memory.") + name + ".page_";
+        figure(prefix + "first", pages.first_ms, "ms", 2);
+        figure(prefix + "random_median", pages.median_ms, "ms", 2);
+        figure(prefix + "random_slowest", pages.slowest_ms, "ms", 2);
+    }
     return f.handled == f.first + f.further && f.boxes == 0 ? 0 : 1;
 }
 

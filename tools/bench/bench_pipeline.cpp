@@ -7,11 +7,15 @@
 #include "synthetic_packets.h"
 
 #include "lines/widget_line_pane.h"
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <random>
 #include <thread>
 
 namespace {
@@ -54,6 +58,28 @@ void produce_up_to(HandoffQueue &queue, const std::atomic<qint64> &allowed,
     }
 }
 
+// Scrolls each pane to random lines and paints the page there, as a repaint of the shown pane
+// would.
+MemoryGrowthFigures::Pages pages_at_random(LinePane *pane, std::mt19937 &random)
+{
+    std::vector<double> ms;
+    std::uniform_int_distribution<qint64> line(0, std::max<qint64>(pane->lineCount() - 2, 0));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        pane->showLine(line(random));
+        const QPixmap page = pane->viewport()->grab();
+        ms.push_back(page.isNull() ? -1 : double(timer.nsecsElapsed()) / 1e6);
+    }
+    MemoryGrowthFigures::Pages pages;
+    pages.first_ms = ms.front();
+    std::sort(ms.begin(), ms.end());
+    pages.median_ms = ms[ms.size() / 2];
+    pages.slowest_ms = ms.back();
+    return pages;
+}
+
 } // namespace
 
 MemoryGrowthFigures run_memory_growth(qint64 first, qint64 further, bool journal)
@@ -91,6 +117,9 @@ MemoryGrowthFigures run_memory_growth(qint64 first, qint64 further, bool journal
     figures.bytes_per_line_first = double(at_first - before) / double(first);
     figures.bytes_per_line_further = double(at_end - at_first) / double(further);
     figures.resident_at_end = double(at_end);
+    std::mt19937 random(19);
+    figures.console_pages = pages_at_random(bench->ui().debug_console, random);
+    figures.display_pages = pages_at_random(bench->ui().data_display, random);
     return figures;
 }
 

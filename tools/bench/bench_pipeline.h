@@ -31,6 +31,16 @@ struct MemoryGrowthFigures
     double bytes_per_line_first = 0;   // resident growth over the first lines, per line
     double bytes_per_line_further = 0; // resident growth over the further lines, per line
     double resident_at_end = 0;        // bytes, the whole process
+    // Pages drawn at random lines once the run is over, most of them read back from the
+    // journal when it is on: the first page, the median and the slowest, per pane.
+    struct Pages
+    {
+        double first_ms = 0;
+        double median_ms = 0;
+        double slowest_ms = 0;
+    };
+    Pages console_pages;
+    Pages display_pages;
     int boxes = 0;
 };
 
