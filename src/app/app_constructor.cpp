@@ -71,8 +71,13 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
 // handed over is committed, and the next start offers it back.
 SerialDataLoggerApp::~SerialDataLoggerApp()
 {
-    if (journal_)
+    if (journal_) {
         _send_journal_batch();
+        // The writer reports its last commits while it shuts down, after the journal's other
+        // parts have gone: nothing here may take them in any more.
+        if (journal_->writer)
+            journal_->writer->disconnect(this);
+    }
     // The panes outlive the caches they read (the window deletes them after this object).
     ui_.debug_console->setLineSource(nullptr);
     ui_.data_display->setLineSource(nullptr);

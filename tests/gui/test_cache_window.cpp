@@ -10,6 +10,7 @@
 #include "support/file_size_limit.h"
 #include "support/journal_fixture.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -251,6 +252,64 @@ private slots:
         Reference all(0, 40000);
         QCOMPARE(entries_in(f->debug_log_cache()), entries_in(all.f->debug_log_cache()));
         QCOMPARE(records_in(f->data_cache()), records_in(all.f->data_cache()));
+        f.keep_home();
+    }
+
+    // Retention at start removes sessions past the age limit, but not one whose lines the
+    // caches were just restored from and now read back.
+    void retention_keeps_a_session_read_back()
+    {
+        QString home;
+        QStringList console;
+        {
+            AppFixture f(windowed());
+            AppTestAccess::begin_journal_session(f.app());
+            feed(f, 0, 50);
+            QVERIFY(settle(f));
+            AppTestAccess::end_journal_session(f.app());
+            f->clear_data_and_display(); // the next session starts a chain of its own
+            AppTestAccess::begin_journal_session(f.app());
+            feed(f, 50, 20000);
+            QVERIFY(settle(f));
+            console = entries_in(f->debug_log_cache());
+            home = f.keep_home();
+        }
+        QTemporaryDir remove_home(home);
+        remove_home.setAutoRemove(true);
+        qint64 restored = 0;
+        {
+            const auto store = open_store(home + u"/.DuzirazOzuvAzirav"_s);
+            QVERIFY(store);
+            const auto sessions = store->list_sessions();
+            QVERIFY(sessions && sessions->size() == 2);
+            restored = sessions->front().id; // newest first
+            // Both sessions two and a half months older than the fixture's clock, and the newest
+            // ended as in a crash.
+            const qint64 old = QDateTime(QDate(2025, 6, 1), QTime(10, 0)).toMSecsSinceEpoch();
+            QSqlQuery q(store->database());
+            QVERIFY(q.exec(u"UPDATE sessions SET started_ms = %1, last_commit_ms = %1, "
+                           "ended_ms = %1"_s.arg(old)));
+            QVERIFY(q.exec(u"UPDATE sessions SET clean_end = 0 WHERE id = %1"_s.arg(restored)));
+        }
+        AppFixture::Options options = windowed(home);
+        options.prompts = std::make_shared<FakePrompts>();
+        options.prompts->yes_no_answers.push_back(true);
+        AppFixture f(options);
+        QCOMPARE(options.prompts->titles().value(0), u"Recover Data"_s);
+        QVERIFY(f->debug_log_cache().dropped() > 0);
+        QTest::qWait(50); // retention runs once the event loop does
+        QCoreApplication::processEvents();
+
+        const auto store = open_store(f.settings_dir());
+        QVERIFY(store);
+        const auto left = store->list_sessions();
+        QVERIFY(left);
+        QCOMPARE(left->size(), std::size_t(1));
+        QCOMPARE(left->front().id, restored);
+        const QStringList now = entries_in(f->debug_log_cache());
+        QVERIFY(now.size() > console.size());
+        QCOMPARE(now.mid(0, console.size()), console);
+        QCOMPARE(now.filter(u"Removed 1 sessions older than 30 days"_s).size(), 1);
         f.keep_home();
     }
 
