@@ -48,10 +48,13 @@ QByteArray packet(int n)
 // The pump's way: the packets are queued, a tick handles them, and the batch goes to the journal.
 void feed(AppFixture &f, int first, int count)
 {
+    HandoffQueue &queue = AppTestAccess::data_queue(f.app());
     for (int n = first; n < first + count; ++n) {
-        AppTestAccess::data_queue(f.app()).put({0, packet(n)});
+        queue.put({0, packet(n)});
+        // A tick stops when its time is up (a slow build may take several for 2,000 lines).
         if ((n - first) % 2000 == 1999 || n + 1 == first + count)
-            f->process_queue();
+            while (!queue.empty())
+                f->process_queue();
     }
 }
 
