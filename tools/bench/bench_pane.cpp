@@ -74,21 +74,6 @@ double ms_since(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Scrolls to the line and paints the page there, as a repaint of the shown pane would.
-double page_at(LinePane *pane, qint64 line)
-{
-    QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    if (line < 0)
-        pane->scrollToEnd();
-    else
-        pane->showLine(line);
-    const QPixmap page = pane->viewport()->grab();
-    const double ms = ms_since(timer);
-    return page.isNull() ? -1 : ms;
-}
-
 // What the window does after Yes: the real progress dialog, without the question.
 class AgreeingHost final : public LargeCopyHost
 {
@@ -165,6 +150,20 @@ PaneFigures measure(TimedApplication &qapp, BenchApp &bench, const QString &kind
 }
 
 } // namespace
+
+double page_at(LinePane *pane, qint64 line)
+{
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    if (line < 0)
+        pane->scrollToEnd();
+    else
+        pane->showLine(line);
+    const QPixmap page = pane->viewport()->grab();
+    const double ms = ms_since(timer);
+    return page.isNull() ? -1 : ms;
+}
 
 std::vector<PaneFigures> run_pane(TimedApplication &qapp, qint64 lines)
 {

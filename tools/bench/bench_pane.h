@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class LinePane;
 class TimedApplication;
 
 struct PaneFigures
@@ -30,3 +31,7 @@ struct PaneFigures
 // Each pane of the shown main window filled with `lines` lines of its own kind, then pages drawn
 // across the whole range, everything selected and copied.
 std::vector<PaneFigures> run_pane(TimedApplication &qapp, qint64 lines);
+
+// Scrolls the pane to the line (the end when negative) and paints the page there, as a repaint of
+// the shown pane would: milliseconds, or -1 when nothing was painted.
+double page_at(LinePane *pane, qint64 line);

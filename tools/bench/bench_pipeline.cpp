@@ -1,15 +1,14 @@
 #include "bench_pipeline.h"
 
 #include "bench_app.h"
+#include "bench_pane.h"
 #include "bench_pump.h"
 #include "process_memory.h"
 #include "stall_meter.h"
 #include "synthetic_packets.h"
 
 #include "lines/widget_line_pane.h"
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPixmap>
 
 #include <algorithm>
 #include <atomic>
@@ -58,20 +57,13 @@ void produce_up_to(HandoffQueue &queue, const std::atomic<qint64> &allowed,
     }
 }
 
-// Scrolls each pane to random lines and paints the page there, as a repaint of the shown pane
-// would.
+// Pages painted at random lines of the pane.
 MemoryGrowthFigures::Pages pages_at_random(LinePane *pane, std::mt19937 &random)
 {
     std::vector<double> ms;
     std::uniform_int_distribution<qint64> line(0, std::max<qint64>(pane->lineCount() - 2, 0));
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        pane->showLine(line(random));
-        const QPixmap page = pane->viewport()->grab();
-        ms.push_back(page.isNull() ? -1 : double(timer.nsecsElapsed()) / 1e6);
-    }
+    for (int i = 0; i < 20; ++i)
+        ms.push_back(page_at(pane, line(random)));
     MemoryGrowthFigures::Pages pages;
     pages.first_ms = ms.front();
     std::sort(ms.begin(), ms.end());
