@@ -1,6 +1,7 @@
 #include "lines/widget_line_pane.h"
 
 #include "lines/own_lines.h"
+#include "lines/plain_glyphs.h"
 #include "lines/widget_quiet_scroll_bar.h"
 
 #include <QAccessible>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -794,17 +796,40 @@ void LinePane::paintEvent(QPaintEvent *event)
     const qreal ascent = QFontMetricsF(font()).ascent();
     painter.setFont(font());
     const bool plain_rows = !word_wrap_ && fontHasAscii();
+    if (plain_rows && !plain_glyphs_)
+        plain_glyphs_ = PlainGlyphs::of(painter.font());
+    const PlainGlyphs *glyphs = plain_rows ? plain_glyphs_->get() : nullptr;
+    // Plain rows gather into one glyph run, drawn before anything drawn after them.
+    auto draw_glyphs = [&] {
+        if (row_glyphs_.isEmpty())
+            return;
+        {
+            QGlyphRun run;
+            run.setRawFont(glyphs->rawFont());
+            run.setGlyphIndexes(row_glyphs_);
+            run.setPositions(row_glyph_positions_);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        row_glyphs_.clear();
+        row_glyph_positions_.clear();
+    };
     for (qsizetype l = top_line_; l < lineCount() && y < bottom; ++l) {
         const bool selected_line = hasSelection() && l >= from.line && l <= to.line;
         if (plain_rows && !selected_line) {
             // A line of printable ASCII on one row draws as its layout would, without the
             // layout's cost: at a steady rate every row on screen is new at every tick.
             if (readPlainAscii(l, row_text_)) {
-                painter.drawText(QPointF(MARGIN, y + ascent), row_text_);
+                const QPointF origin(MARGIN, y + ascent);
+                if (!glyphs ||
+                    !glyphs->place(row_text_, origin, row_glyphs_, row_glyph_positions_)) {
+                    draw_glyphs();
+                    painter.drawText(origin, row_text_);
+                }
                 y += height;
                 continue;
             }
         }
+        draw_glyphs();
         const LineLayout &laid = layoutOf(l);
         const qsizetype begin = selected_line && l == from.line ? from.column : 0;
         const qsizetype end = !selected_line ? 0 : l == to.line ? to.column : lineLength(l);
@@ -835,6 +860,7 @@ void LinePane::paintEvent(QPaintEvent *event)
         }
         y += rowsOf(l) * height;
     }
+    draw_glyphs();
 }
 
 void LinePane::showEvent(QShowEvent *event)
@@ -865,6 +891,7 @@ void LinePane::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         font_has_ascii_.reset();
+        plain_glyphs_.reset();
         invalidateLayouts();
         updateRange();
     }

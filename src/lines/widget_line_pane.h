@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QHash>
+#include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class PlainGlyphs;
 class QTextLayout;
 class QuietScrollBar;
 
@@ -195,6 +198,10 @@ private:
     mutable QString row_text_; // of the plain row being drawn
     mutable QHash<qsizetype, std::shared_ptr<LineLayout>> layouts_;
     mutable std::optional<bool> font_has_ascii_;
+    // Null inside when the font's rows need the shaper; unset until the next paint.
+    std::optional<std::shared_ptr<const PlainGlyphs>> plain_glyphs_;
+    QList<quint32> row_glyphs_; // of the plain rows being drawn
+    QList<QPointF> row_glyph_positions_;
     mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
     mutable qint64 layout_spent_ns_ = 0;        // on layouts in this turn of the event loop
     mutable bool layout_turn_open_ = false;     // finishLayouts is due

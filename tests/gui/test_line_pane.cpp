@@ -273,20 +273,36 @@ private slots:
     void lines_look_the_same_wrapped_or_not_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("measurements") << u"[12:34:56.789] --> +123.45 kg\nST,GS,-007.10kg\n"_s;
-        QTest::newRow("kerning pairs") << u"AVATAR To Ty Wa LT\nfi fl ffi -- Yo\n"_s;
-        QTest::newRow("spaces and punctuation") << u"  a  b  \n~!@#$%^&*()_+{}|:<>?\n\n."_s;
-        QTest::newRow("other scripts beside ASCII")
-            << u"caf\u00e9 2 \u00b0C\n\u05e9\u05dc\u05d5\u05dd abc\nx\ty\n"_s;
+        QTest::addColumn<QFont>("font");
+        const QList<std::pair<const char *, QString>> texts{
+            {"measurements", u"[12:34:56.789] --> +123.45 kg\nST,GS,-007.10kg\n"_s},
+            {"kerning pairs and ligatures", u"AVATAR To Ty Wa LT\nfi fl ffi -- Yo\noffice\n"_s},
+            {"spaces and punctuation", u"  a  b  \n~!@#$%^&*()_+{}|:<>?\n\n."_s},
+            {"other scripts beside ASCII",
+             u"caf\u00e9 2 \u00b0C\n\u05e9\u05dc\u05d5\u05dd abc\nx\ty\n"_s},
+        };
+        QFont serif(u"DejaVu Serif"_s);
+        serif.setPixelSize(17);
+        serif.setBold(true);
+        QFont spaced = QApplication::font();
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+        const QList<std::pair<const char *, QFont>> fonts{{"default font", QApplication::font()},
+                                                          {"bold serif", serif},
+                                                          {"letter spaced", spaced}};
+        for (const auto &[font_name, font] : fonts)
+            for (const auto &[text_name, text] : texts)
+                QTest::addRow("%s, %s", text_name, font_name) << text << font;
     }
     void lines_look_the_same_wrapped_or_not()
     {
         QFETCH(QString, text);
+        QFETCH(QFont, font);
         ShownPane plain(false, {400, 160});
         ShownPane wrapped(true, {400, 160});
         QVERIFY(plain.exposed());
         QVERIFY(wrapped.exposed());
         for (ShownPane *shown : {&plain, &wrapped}) {
+            shown->pane->setFont(font);
             for (int i = 0; i < 12; ++i)
                 shown->pane->appendText(u"line %1\n"_s.arg(i));
             shown->pane->appendText(text);
