@@ -27,7 +27,10 @@ class Acquisition : public QObject
 public:
     static constexpr int PUMP_PERIOD_MS = 100;
     // A tick that has worked this long lets the window paint and answer before it goes on.
-    static constexpr qint64 TICK_BUDGET_MS = 50;
+    // Under a flood the GUI thread shares two cores with the reader and the journal's writer:
+    // losing its core during the tick's last line or its flush costs a few milliseconds more,
+    // and 45 keeps the whole tick within 50 ms.
+    static constexpr qint64 TICK_BUDGET_MS = 45;
     // How often a lost connection's port is tried again.
     static constexpr int RETRY_PERIOD_MS = 1000;
     // How often an attempt under way is looked at.
