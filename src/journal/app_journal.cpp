@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QMainWindow>
 
+#include <utility>
+
 namespace {
 
 QString with_separators(qint64 n)
@@ -317,8 +319,8 @@ void SerialDataLoggerApp::_send_journal_batch()
 {
     if (!journal_->writing() || !journal_->in_session || journal_->batch.empty())
         return;
-    journal_->writer->append(std::move(journal_->batch));
-    journal_->batch = journal_->writer->spare_batch();
+    JournalBatch next = journal_->writer->spare_batch(journal_->batch);
+    journal_->writer->append(std::exchange(journal_->batch, std::move(next)));
     journal_->map.batch_sent();
 }
 

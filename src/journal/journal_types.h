@@ -129,6 +129,15 @@ public:
         text_.clear();
         raw_.clear();
     }
+    // Room in each buffer for what `other` holds.
+    void reserve_like(const JournalBatch &other)
+    {
+        order_.reserve(other.order_.size());
+        console_.reserve(other.console_.size());
+        measurements_.reserve(other.measurements_.size());
+        text_.reserve(other.text_.size());
+        raw_.reserve(other.raw_.size());
+    }
     // Bytes the buffers hold on to, filled or not.
     std::size_t capacity_bytes() const
     {

@@ -183,13 +183,20 @@ void JournalWriter::append(JournalBatch &&batch)
         push(journal_command::Append{std::move(batch)});
 }
 
-JournalBatch JournalWriter::spare_batch()
+JournalBatch JournalWriter::spare_batch(const JournalBatch &like)
 {
-    const std::lock_guard lock(mutex_);
-    if (spare_.empty())
-        return {};
-    JournalBatch batch = std::move(spare_.back());
-    spare_.pop_back();
+    {
+        const std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            JournalBatch batch = std::move(spare_.back());
+            spare_.pop_back();
+            return batch;
+        }
+    }
+    JournalBatch batch;
+    // A batch too large to keep as a spare is rare: no room is kept for another like it.
+    if (like.capacity_bytes() <= SPARE_BYTES_MAX)
+        batch.reserve_like(like);
     return batch;
 }
 

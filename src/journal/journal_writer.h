@@ -86,8 +86,10 @@ public:
     void begin_session(JournalSessionStart start);
     // One pump tick's lines, moved in whole.
     void append(JournalBatch &&batch);
-    // An empty batch, one written before when there is one, to fill for the next append.
-    JournalBatch spare_batch();
+    // An empty batch to fill for the next append: one written before when there is one, else a
+    // new one with room for as much as `like` holds (the batch about to be appended), so that
+    // filling it under a flood does not copy it over and over as it grows.
+    JournalBatch spare_batch(const JournalBatch &like = {});
     // Clear Data: the current session is marked cleared and ended, and `next` begins (when
     // acquisition goes on; pass none when disconnected).
     void mark_cleared(std::optional<JournalSessionStart> next);

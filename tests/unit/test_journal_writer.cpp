@@ -44,6 +44,31 @@ class TestJournalWriter : public QObject
 {
     Q_OBJECT
 private slots:
+    // While the writer still holds every written batch (it lags under a flood), the next batch
+    // starts with room for as much as the one just filled, so filling it never grows it.
+    void a_new_batch_has_room_for_the_last_one_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("room");
+        QTest::newRow("a tick of a flood") << 20000 << true;
+        QTest::newRow("too large to keep room for") << 200000 << false;
+    }
+    void a_new_batch_has_room_for_the_last_one()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, room);
+        JournalWriter writer;
+        const JournalBatch filled = numbered_batch(0, lines);
+        JournalBatch next = writer.spare_batch(filled);
+        QVERIFY(next.empty());
+        const std::size_t reserved = next.capacity_bytes();
+        QCOMPARE(reserved > 0, room);
+        append_rows(next, filled);
+        QVERIFY(next == filled);
+        if (room)
+            QCOMPARE(next.capacity_bytes(), reserved);
+    }
+
     void rows_come_back_byte_exact_in_arrival_order_data()
     {
         QTest::addColumn<int>("chunk");
