@@ -14,6 +14,9 @@ void SerialDataLoggerApp::process_queue()
     bool lost = false;
     bool out_of_time = false;
     const QString time_format = ui_.time_format_combo->shown_text();
+    // The clock is read every few short lines (a line takes microseconds, and under a flood
+    // reading the clock for each cost as much as storing it) and after every long one.
+    qsizetype unclocked = 0;
     while (std::optional<QueueItem> item = acquisition_.take()) {
         if (item->is_lost_marker()) {
             // A marker of an earlier connection reports a port that is closed already.
@@ -23,6 +26,10 @@ void SerialDataLoggerApp::process_queue()
             break;
         }
         _hand_over_packet(*item->packet, time_format);
+        unclocked += 1 + item->packet->size() / 1024;
+        if (unclocked < 16)
+            continue;
+        unclocked = 0;
         if (worked.elapsed() >= Acquisition::TICK_BUDGET_MS) {
             out_of_time = true;
             break;

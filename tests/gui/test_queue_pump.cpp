@@ -306,6 +306,39 @@ private slots:
         QVERIFY(a.debug_log_cache().at(0).endsWith(QStringLiteral("RAW → 12.50 g\n")));
     }
 
+    // A flood is taken in ticks that let the window paint and answer between them, whatever
+    // the lines' length; nothing is lost or reordered on the way.
+    void a_flood_is_taken_in_ticks_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("size");
+        QTest::newRow("short lines") << 100000 << 12;
+        QTest::newRow("long lines") << 400 << 60000;
+    }
+    void a_flood_is_taken_in_ticks()
+    {
+        QFETCH(int, count);
+        QFETCH(int, size);
+        PtyRig rig;
+        auto &a = rig.app();
+        QVERIFY(rig.connect());
+        const std::uint64_t id = a.acquisition().serial_connection()->id();
+        std::vector<QueueItem> items;
+        for (int i = 0; i < count; ++i) {
+            QByteArray packet = QByteArray::number(i) + ' ';
+            packet += QByteArray(size - packet.size(), 'x');
+            items.push_back({id, packet});
+        }
+        AppTestAccess::data_queue(a).put_all(std::move(items));
+        a.process_queue();
+        const qsizetype first_tick = a.debug_log_cache().size();
+        QVERIFY(first_tick > 0);
+        QVERIFY2(first_tick < count, "one tick took the whole flood");
+        QTRY_COMPARE_WITH_TIMEOUT(a.debug_log_cache().size(), qsizetype(count), 120000);
+        for (const int i : {0, int(first_tick - 1), int(first_tick), count - 1})
+            QVERIFY(a.debug_log_cache().at(i).contains(QStringLiteral("RAW → %1 x").arg(i)));
+    }
+
     // The reader must be stopped before the queue it puts into goes away with the window.
     void window_destroyed_while_reading()
     {
