@@ -973,7 +973,7 @@ void LinePane::paintEvent(QPaintEvent *event)
         y += rowsOf(l) * height;
     }
     draw_glyphs();
-    // What the slot_count hold now: where the whole viewport or just the rows asked for were
+    // What the row slots hold now: where the whole viewport or just the rows asked for were
     // repainted, what was drawn; elsewhere old ink may remain beside the new.
     const QRegion &painted = event->region();
     const bool whole = (QRegion(viewport()->rect()) - painted).isEmpty();

@@ -220,7 +220,8 @@ private:
     // Of each row slot on screen, the right end of the ink the paints so far left there;
     // WHOLE_ROW when it may be anywhere. Empty until the first paint.
     std::vector<int> drawn_ink_;
-    QRegion asked_region_;                      // of the row updates asked for since the last paint
+    // Of the row updates asked for since the last paint.
+    QRegion asked_region_;
     mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
     mutable qint64 layout_spent_ns_ = 0;        // on layouts in this turn of the event loop
     mutable bool layout_turn_open_ = false;     // finishLayouts is due

@@ -140,7 +140,8 @@ private slots:
     // After every step, what the window shows of a pane that repaints only part of itself is
     // what the same lines look like painted whole: nothing stale is left behind.
     // Steps: "+text" appends and follows the end, "~text" only appends, "select", "unselect",
-    // "wider", "narrower", "bigger font", "smaller font", "clear", "up" (the user scrolls).
+    // "wider", "narrower", "bigger font", "smaller font", "clear", "up" (the user scrolls),
+    // "!text" appends and follows while a little of the pane is repainted for another reason.
     void the_window_shows_what_a_whole_repaint_would_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -171,6 +172,9 @@ private slots:
                            u"smaller font"_s,      u"+"_s + lines(14, 30), u"+"_s + lines(2, 3)};
         QTest::newRow("cleared") << QStringList{u"+"_s + ten_long + ten_long, u"clear"_s,
                                                 u"+"_s + lines(3, 5), u"+"_s + lines(14, 8)};
+        QTest::newRow("other repaints between")
+            << QStringList{u"+"_s + lines(14, 60), u"!"_s + lines(3, 5), u"+"_s + lines(2, 70),
+                           u"!"_s + lines(14, 2), u"+"_s + lines(3, 30)};
         QTest::newRow("scrolled up and back")
             << QStringList{u"+"_s + lines(30, 50), u"up"_s,
                            u"~"_s + lines(5, 10),  u"+"_s + lines(3, 4),
@@ -183,10 +187,13 @@ private slots:
         QVERIFY(shown.exposed());
         LinePane *pane = shown.pane;
         settle();
-        for (const QString &step : steps) {
-            if (step.startsWith(u'+')) {
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps[i];
+            if (step.startsWith(u'+') || step.startsWith(u'!')) {
                 pane->appendText(step.mid(1));
                 pane->scrollToEnd();
+                if (step.startsWith(u'!'))
+                    pane->viewport()->update(QRect(150, 20, 30, 80));
             } else if (step.startsWith(u'~')) {
                 pane->appendText(step.mid(1));
             } else if (step == u"select") {
@@ -211,7 +218,8 @@ private slots:
             QVERIFY(!expected.isNull());
             const QString difference = first_difference(actual, expected);
             QVERIFY2(difference.isEmpty(),
-                     qPrintable(u"after %1: %2"_s.arg(step.left(12), difference)));
+                     qPrintable(u"after step %1 (%2): %3"_s.arg(i + 1).arg(
+                         QString(step.left(12)).replace(u'\n', u'|'), difference)));
         }
     }
 
