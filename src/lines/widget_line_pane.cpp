@@ -903,9 +903,15 @@ void LinePane::paintEvent(QPaintEvent *event)
             ink_reach_ = ink_reach(painter.font(), (*plain_glyphs_)->rawFont());
     }
     const PlainGlyphs *glyphs = plain_rows ? plain_glyphs_->get() : nullptr;
-    // The ink each row slot gets; rows wrapped or laid out may draw anywhere across.
+    // The ink each row slot gets; rows wrapped or laid out may draw anywhere across, and so may
+    // rows a wrapped pane left part of a row above the top.
     const int slot_count = rowSlots();
-    std::vector<int> ink(std::size_t(slot_count), word_wrap_ ? WHOLE_ROW : 0);
+    const bool by_slot = !word_wrap_ && top_row_ == 0;
+    std::vector<int> ink(std::size_t(slot_count), by_slot ? 0 : WHOLE_ROW);
+    auto mark = [&](qsizetype line, int right) {
+        if (by_slot)
+            ink[std::size_t(line - top_line_)] = right;
+    };
     // Plain rows gather into one glyph run, drawn before anything drawn after them.
     auto draw_glyphs = [&] {
         if (row_glyphs_.isEmpty())
@@ -929,19 +935,18 @@ void LinePane::paintEvent(QPaintEvent *event)
                 const QPointF origin(MARGIN, y + ascent);
                 const qsizetype first = row_glyph_positions_.size();
                 if (glyphs && glyphs->place(row_text_, origin, row_glyphs_, row_glyph_positions_)) {
-                    ink[std::size_t(l - top_line_)] = inkEnd(first);
+                    mark(l, inkEnd(first));
                 } else {
                     draw_glyphs();
                     painter.drawText(origin, row_text_);
-                    ink[std::size_t(l - top_line_)] = WHOLE_ROW;
+                    mark(l, WHOLE_ROW);
                 }
                 y += height;
                 continue;
             }
         }
         draw_glyphs();
-        if (!word_wrap_)
-            ink[std::size_t(l - top_line_)] = WHOLE_ROW;
+        mark(l, WHOLE_ROW);
         const LineLayout &laid = layoutOf(l);
         const qsizetype begin = selected_line && l == from.line ? from.column : 0;
         const qsizetype end = !selected_line ? 0 : l == to.line ? to.column : lineLength(l);
