@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <climits>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -38,6 +39,8 @@ constexpr qsizetype LAYOUT_CACHE_CHARACTERS = 256 * 1024;
 constexpr qsizetype LAYOUT_PIECE = 1024;
 // Layout work in one turn of the event loop; a piece takes a few milliseconds.
 constexpr qint64 LAYOUT_BUDGET_NS = 8 * 1000 * 1000;
+// A row slot whose ink may reach anywhere across the pane.
+constexpr int WHOLE_ROW = INT_MAX;
 
 class LinePaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
@@ -137,6 +140,22 @@ bool isPlainAscii(QStringView text)
         return false;
     return std::all_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
+// How far right of its position a glyph of the font may leave ink: the widest advance or the
+// furthest ink of a printable ASCII glyph, whichever is more, with what a slanted glyph leans
+// past its advance, and two pixels for antialiasing and hinting. Too little leaves stale pixels
+// behind; too much only repaints a few more.
+int ink_reach(const QFont &font, const QRawFont &raw)
+{
+    const QFontMetricsF metrics(font);
+    qreal reach = metrics.maxWidth() - std::min<qreal>(0, metrics.minRightBearing());
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7f; ++c)
+        ascii.append(QChar(c));
+    for (const quint32 glyph : raw.glyphIndexesForString(ascii))
+        reach = std::max(reach, raw.boundingRect(glyph).right());
+    return int(std::ceil(reach)) + 2;
 }
 
 } // namespace
@@ -610,7 +629,7 @@ void LinePane::scheduleUpdate()
         if (!update_scheduled_)
             return;
         updateRange();
-        viewport()->update();
+        updateRows();
     });
 }
 
@@ -660,7 +679,7 @@ void LinePane::updateRange()
         setTop(end_line_, end_row_);
 }
 
-void LinePane::setTop(qsizetype line, int row)
+void LinePane::setTop(qsizetype line, int row, bool follow)
 {
     const QuietScrollBar::Batch batch(scroll_bar_);
     top_line_ = line;
@@ -668,17 +687,21 @@ void LinePane::setTop(qsizetype line, int row)
     setting_top_ = true;
     verticalScrollBar()->setValue(line == end_line_ && row == end_row_ ? end_value_ : int(line));
     setting_top_ = false;
-    viewport()->update();
+    if (follow)
+        updateRows();
+    else
+        viewport()->update();
 }
 
 void LinePane::scrollContentsBy(int, int)
 {
-    if (!setting_top_) {
-        // The user moved the scroll bar: it counts whole lines.
-        const int value = verticalScrollBar()->value();
-        top_line_ = value >= end_value_ ? end_line_ : value;
-        top_row_ = value >= end_value_ ? end_row_ : 0;
-    }
+    // A top set here asks for its own repaint.
+    if (setting_top_)
+        return;
+    // The user moved the scroll bar: it counts whole lines.
+    const int value = verticalScrollBar()->value();
+    top_line_ = value >= end_value_ ? end_line_ : value;
+    top_row_ = value >= end_value_ ? end_row_ : 0;
     viewport()->update();
 }
 
@@ -686,7 +709,84 @@ void LinePane::scrollToEnd()
 {
     const QuietScrollBar::Batch batch(scroll_bar_);
     updateRange();
-    setTop(end_line_, end_row_);
+    setTop(end_line_, end_row_, true);
+}
+
+int LinePane::rowSlots() const
+{
+    const int inside = viewport()->height() - MARGIN;
+    return inside > 0 ? (inside + rowHeight() - 1) / rowHeight() : 0;
+}
+
+QRect LinePane::slotBand(int slot, int slot_count) const
+{
+    const int top = slot == 0 ? 0 : MARGIN + slot * rowHeight();
+    const int bottom =
+        slot == slot_count - 1 ? viewport()->height() : MARGIN + (slot + 1) * rowHeight();
+    return {0, top, viewport()->width(), bottom - top};
+}
+
+int LinePane::inkEnd(qsizetype first) const
+{
+    if (row_glyph_positions_.size() == first)
+        return 0; // an empty line leaves no ink
+    qreal right = 0;
+    for (qsizetype i = first; i < row_glyph_positions_.size(); ++i)
+        right = std::max(right, row_glyph_positions_[i].x());
+    return int(std::ceil(right)) + ink_reach_;
+}
+
+int LinePane::inkOfRow(qsizetype line, const PlainGlyphs *glyphs)
+{
+    if (line >= lineCount())
+        return 0;
+    const bool selected =
+        hasSelection() && line >= selectionStart().line && line <= selectionEnd().line;
+    if (selected || !glyphs || !readPlainAscii(line, row_text_))
+        return WHOLE_ROW;
+    const bool placed =
+        glyphs->place(row_text_, QPointF(MARGIN, 0), row_glyphs_, row_glyph_positions_);
+    const int ink = placed ? inkEnd(0) : WHOLE_ROW;
+    row_glyphs_.clear();
+    row_glyph_positions_.clear();
+    return ink;
+}
+
+void LinePane::updateRows()
+{
+    const int slot_count = rowSlots();
+    // Only plain rows drawn from the glyph tables know where their ink ends.
+    const PlainGlyphs *glyphs = plain_glyphs_ ? plain_glyphs_->get() : nullptr;
+    if (word_wrap_ || top_row_ != 0 || !glyphs || drawn_ink_.size() != std::size_t(slot_count)) {
+        viewport()->update();
+        return;
+    }
+    // What can differ in a slot: the ink there now and the ink to come.
+    std::vector<int> reach(static_cast<std::size_t>(slot_count));
+    for (int i = 0; i < slot_count; ++i)
+        reach[std::size_t(i)] =
+            std::max(drawn_ink_[std::size_t(i)], inkOfRow(top_line_ + i, glyphs));
+    QList<QRect> bands;
+    const int width = viewport()->width();
+    for (int i = 0; i < slot_count; ++i) {
+        // A glyph may reach a little into the rows above and below its own.
+        int right = reach[std::size_t(i)];
+        if (i > 0)
+            right = std::max(right, reach[std::size_t(i - 1)]);
+        if (i + 1 < slot_count)
+            right = std::max(right, reach[std::size_t(i + 1)]);
+        if (right <= 0)
+            continue;
+        QRect band = slotBand(i, slot_count);
+        band.setWidth(std::min(right, width));
+        bands.append(band);
+    }
+    if (bands.isEmpty())
+        return;
+    QRegion region;
+    region.setRects(bands.constData(), int(bands.size()));
+    asked_region_ += region;
+    viewport()->update(region);
 }
 
 bool LinePane::isAtEnd() const
@@ -782,7 +882,8 @@ void LinePane::paintEvent(QPaintEvent *event)
 {
     const QScopedValueRollback in_turns(layout_in_turns_, true);
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), palette().brush(QPalette::Base));
+    for (const QRect &rect : event->region())
+        painter.fillRect(rect, palette().brush(QPalette::Base));
     painter.setPen(palette().color(QPalette::Text));
     QTextCharFormat selected;
     selected.setBackground(palette().brush(QPalette::Highlight));
@@ -796,9 +897,21 @@ void LinePane::paintEvent(QPaintEvent *event)
     const qreal ascent = QFontMetricsF(font()).ascent();
     painter.setFont(font());
     const bool plain_rows = !word_wrap_ && fontHasAscii();
-    if (plain_rows && !plain_glyphs_)
+    if (plain_rows && !plain_glyphs_) {
         plain_glyphs_ = PlainGlyphs::of(painter.font());
+        if (*plain_glyphs_)
+            ink_reach_ = ink_reach(painter.font(), (*plain_glyphs_)->rawFont());
+    }
     const PlainGlyphs *glyphs = plain_rows ? plain_glyphs_->get() : nullptr;
+    // The ink each row slot gets; rows wrapped or laid out may draw anywhere across, and so may
+    // rows a wrapped pane left part of a row above the top.
+    const int slot_count = rowSlots();
+    const bool by_slot = !word_wrap_ && top_row_ == 0;
+    std::vector<int> ink(std::size_t(slot_count), by_slot ? 0 : WHOLE_ROW);
+    auto mark = [&](qsizetype line, int right) {
+        if (by_slot)
+            ink[std::size_t(line - top_line_)] = right;
+    };
     // Plain rows gather into one glyph run, drawn before anything drawn after them.
     auto draw_glyphs = [&] {
         if (row_glyphs_.isEmpty())
@@ -820,16 +933,20 @@ void LinePane::paintEvent(QPaintEvent *event)
             // layout's cost: at a steady rate every row on screen is new at every tick.
             if (readPlainAscii(l, row_text_)) {
                 const QPointF origin(MARGIN, y + ascent);
-                if (!glyphs ||
-                    !glyphs->place(row_text_, origin, row_glyphs_, row_glyph_positions_)) {
+                const qsizetype first = row_glyph_positions_.size();
+                if (glyphs && glyphs->place(row_text_, origin, row_glyphs_, row_glyph_positions_)) {
+                    mark(l, inkEnd(first));
+                } else {
                     draw_glyphs();
                     painter.drawText(origin, row_text_);
+                    mark(l, WHOLE_ROW);
                 }
                 y += height;
                 continue;
             }
         }
         draw_glyphs();
+        mark(l, WHOLE_ROW);
         const LineLayout &laid = layoutOf(l);
         const qsizetype begin = selected_line && l == from.line ? from.column : 0;
         const qsizetype end = !selected_line ? 0 : l == to.line ? to.column : lineLength(l);
@@ -861,6 +978,17 @@ void LinePane::paintEvent(QPaintEvent *event)
         y += rowsOf(l) * height;
     }
     draw_glyphs();
+    // What the row slots hold now: where the whole viewport or just the rows asked for were
+    // repainted, what was drawn; elsewhere old ink may remain beside the new.
+    const QRegion &painted = event->region();
+    const bool whole = (QRegion(viewport()->rect()) - painted).isEmpty();
+    if (!whole && (painted != asked_region_ || drawn_ink_.size() != ink.size())) {
+        drawn_ink_.resize(ink.size(), WHOLE_ROW);
+        for (std::size_t i = 0; i < ink.size(); ++i)
+            ink[i] = std::max(ink[i], drawn_ink_[i]);
+    }
+    drawn_ink_ = std::move(ink);
+    asked_region_ = QRegion();
 }
 
 void LinePane::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointF>
+#include <QRegion>
 #include <QString>
 
 #include <algorithm>
@@ -160,7 +161,19 @@ private:
     void updateRange();
     void scheduleUpdate();
     void announceInsertedText();
-    void setTop(qsizetype line, int row);
+    // `follow`: the top moves because the pane follows its end, so only the rows' ink may differ.
+    void setTop(qsizetype line, int row, bool follow = false);
+    // Asks for a repaint of what can differ in each row on screen when their lines or the top
+    // changed: from the left edge to the further of the ink drawn there and the ink to come.
+    void updateRows();
+    int rowSlots() const;
+    // The band of the viewport a row slot repaints: the margins belong to the first and last.
+    QRect slotBand(int slot, int slot_count) const;
+    // The right end of the ink the line's row draws, WHOLE_ROW when it is not drawn from the
+    // glyph tables.
+    int inkOfRow(qsizetype line, const PlainGlyphs *glyphs);
+    // Of a row whose glyphs were placed from `first` on.
+    int inkEnd(qsizetype first) const;
     void scrollRows(int rows);
     void moveCursor(Position position, bool keep_anchor);
     QString textOf(Position from, Position to) const;
@@ -202,6 +215,13 @@ private:
     std::optional<std::shared_ptr<const PlainGlyphs>> plain_glyphs_;
     QList<quint32> row_glyphs_; // of the plain rows being drawn
     QList<QPointF> row_glyph_positions_;
+    // How far right of a placed glyph's position its ink may reach, with the glyph tables.
+    int ink_reach_ = 0;
+    // Of each row slot on screen, the right end of the ink the paints so far left there;
+    // WHOLE_ROW when it may be anywhere. Empty until the first paint.
+    std::vector<int> drawn_ink_;
+    // Of the row updates asked for since the last paint.
+    QRegion asked_region_;
     mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
     mutable qint64 layout_spent_ns_ = 0;        // on layouts in this turn of the event loop
     mutable bool layout_turn_open_ = false;     // finishLayouts is due

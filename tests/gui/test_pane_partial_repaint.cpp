@@ -1,0 +1,309 @@
+#include "lines/widget_line_pane.h"
+
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFont sans(int pixels)
+{
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A pane alone in a shown window, so that its repaints go through the window's backing store.
+struct ShownPane
+{
+    QWidget window;
+    LinePane *pane = new LinePane(&window);
+
+    explicit ShownPane(QSize size, const QFont &font = sans(12))
+    {
+        pane->setFont(font);
+        pane->resize(size);
+        window.resize(size);
+        window.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+    QRect viewportInWindow() const
+    {
+        return {pane->viewport()->mapTo(&window, QPoint(0, 0)), pane->viewport()->size()};
+    }
+};
+
+// Lets posted appends, updates and paints run.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// What the window's backing store holds over the pane's text: a partial repaint leaves pixels
+// there from earlier paints, which a grab that paints afresh would never show.
+QImage on_screen(ShownPane &shown)
+{
+    const QPixmap shot = shown.window.screen()->grabWindow(shown.window.winId());
+    return shot.copy(shown.viewportInWindow()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The same lines, selection and top in a fresh pane, painted whole. It opens no window of its
+// own: that would take the activation from the pane's window, which then repaints whole.
+QImage painted_whole(const LinePane &pane)
+{
+    LinePane fresh;
+    fresh.setAttribute(Qt::WA_DontShowOnScreen);
+    fresh.setFont(pane.font());
+    fresh.resize(pane.size());
+    fresh.show();
+    fresh.appendText(pane.toPlainText());
+    if (pane.hasSelection())
+        fresh.select(pane.selectionStart(), pane.selectionEnd());
+    fresh.scrollToEnd();
+    fresh.verticalScrollBar()->setValue(pane.verticalScrollBar()->value());
+    settle(); // the scroll bar shows or hides
+    if (fresh.firstVisibleLine() != pane.firstVisibleLine())
+        return {};
+    return fresh.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Empty when the images agree, else where they first part.
+QString first_difference(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return u"sizes %1x%2 and %3x%4"_s.arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return u"pixel (%1, %2): %3 on screen, %4 painted whole"_s.arg(x)
+                    .arg(y)
+                    .arg(actual.pixel(x, y), 8, 16)
+                    .arg(expected.pixel(x, y), 8, 16);
+    return {};
+}
+
+// `count` lines of `length` characters, each different, for a pane to follow.
+QString lines(int count, int length, QChar fill = u'8')
+{
+    static int serial = 0;
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        QString line = u"[%1] "_s.arg(++serial);
+        while (line.size() < length)
+            line.append(line.size() % 7 == 0 ? QChar(u' ') : fill);
+        text += line.left(std::max(length, 0)) + u'\n';
+    }
+    return text;
+}
+
+// Adds up what a widget is asked to repaint.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+qint64 area_of(const QRegion &region)
+{
+    qint64 area = 0;
+    for (const QRect &rect : region)
+        area += qint64(rect.width()) * rect.height();
+    return area;
+}
+
+} // namespace
+
+class TestPanePartialRepaint : public QObject
+{
+    Q_OBJECT
+private slots:
+    // After every step, what the window shows of a pane that repaints only part of itself is
+    // what the same lines look like painted whole: nothing stale is left behind.
+    // Steps: "+text" appends and follows the end, "~text" only appends, "select", "unselect",
+    // "wider", "narrower", "bigger font", "smaller font", "clear", "up" (the user scrolls),
+    // "!text" appends and follows while a little of the pane is repainted for another reason.
+    void the_window_shows_what_a_whole_repaint_would_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        const QString ten_long = lines(10, 70);
+        QTest::newRow("long, short, long")
+            << QStringList{u"+"_s + lines(14, 70), u"+"_s + lines(14, 3), u"+"_s + lines(5, 40),
+                           u"+"_s + lines(14, 70), u"+"_s + lines(3, 1)};
+        QTest::newRow("blank lines")
+            << QStringList{u"+"_s + lines(14, 50), u"+\n\n\n"_s, u"+"_s + lines(2, 30) + u"\n\n"_s,
+                           u"+\n\n\n\n\n\n\n\n\n\n\n\n\n\n"_s, u"+"_s + lines(14, 20)};
+        QTest::newRow("shaped rows") << QStringList{
+            u"+"_s + lines(14, 30),
+            u"+office flow office\n\u00b5g \u2192 12.5 g \u00e9t\u00e9\n"_s + lines(3, 4),
+            u"+"_s + lines(2, 2) + u"a\tb\t\tc\n"_s + u"office\n"_s, u"+"_s + lines(14, 60)};
+        QTest::newRow("open line continued")
+            << QStringList{u"+"_s + lines(14, 20), u"+12.3"_s, u"+4 kg and a long tail"_s,
+                           u"+\n"_s + lines(1, 5) + u"open"_s, u"+\n"_s};
+        QTest::newRow("not yet full")
+            << QStringList{u"+"_s + lines(2, 60), u"+"_s + lines(2, 5), u"+"_s + lines(3, 40)};
+        QTest::newRow("selection made and cleared")
+            << QStringList{u"+"_s + lines(14, 40), u"select"_s,   u"+"_s + lines(3, 10),
+                           u"+"_s + lines(2, 60),  u"unselect"_s, u"+"_s + lines(4, 5)};
+        QTest::newRow("resized") << QStringList{u"+"_s + lines(14, 70), u"narrower"_s,
+                                                u"+"_s + lines(3, 10),  u"wider"_s,
+                                                u"+"_s + lines(14, 70), u"+"_s + lines(2, 3)};
+        QTest::newRow("font changed")
+            << QStringList{u"+"_s + lines(14, 40), u"bigger font"_s,       u"+"_s + lines(3, 10),
+                           u"smaller font"_s,      u"+"_s + lines(14, 30), u"+"_s + lines(2, 3)};
+        QTest::newRow("cleared") << QStringList{u"+"_s + ten_long + ten_long, u"clear"_s,
+                                                u"+"_s + lines(3, 5), u"+"_s + lines(14, 8)};
+        QTest::newRow("other repaints between")
+            << QStringList{u"+"_s + lines(14, 60), u"!"_s + lines(3, 5), u"+"_s + lines(2, 70),
+                           u"!"_s + lines(14, 2), u"+"_s + lines(3, 30)};
+        QTest::newRow("scrolled up and back")
+            << QStringList{u"+"_s + lines(30, 50), u"up"_s,
+                           u"~"_s + lines(5, 10),  u"+"_s + lines(3, 4),
+                           u"~"_s + lines(2, 60),  u"+"_s + lines(1, 1)};
+    }
+    void the_window_shows_what_a_whole_repaint_would()
+    {
+        QFETCH(QStringList, steps);
+        ShownPane shown({420, 180});
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        settle();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps[i];
+            if (step.startsWith(u'+') || step.startsWith(u'!')) {
+                pane->appendText(step.mid(1));
+                pane->scrollToEnd();
+                if (step.startsWith(u'!'))
+                    pane->viewport()->update(QRect(150, 20, 30, 80));
+            } else if (step.startsWith(u'~')) {
+                pane->appendText(step.mid(1));
+            } else if (step == u"select") {
+                const qsizetype top = pane->firstVisibleLine();
+                pane->select({top + 1, 3}, {top + 4, 2});
+            } else if (step == u"unselect") {
+                pane->select(pane->cursorPosition(), pane->cursorPosition());
+            } else if (step == u"wider" || step == u"narrower") {
+                const QSize size = step == u"wider" ? QSize(520, 240) : QSize(260, 120);
+                shown.window.resize(size);
+                pane->resize(size);
+            } else if (step.endsWith(u"font")) {
+                pane->setFont(sans(step.startsWith(u"bigger") ? 17 : 10));
+            } else if (step == u"clear") {
+                pane->clear();
+            } else if (step == u"up") {
+                pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->value() - 7);
+            }
+            settle();
+            const QImage actual = on_screen(shown);
+            const QImage expected = painted_whole(*pane);
+            QVERIFY(!expected.isNull());
+            const QString difference = first_difference(actual, expected);
+            QVERIFY2(difference.isEmpty(),
+                     qPrintable(u"after step %1 (%2): %3"_s.arg(i + 1).arg(
+                         QString(step.left(12)).replace(u'\n', u'|'), difference)));
+        }
+    }
+
+    // Following its end, an unwrapped pane of plain rows asks to repaint no more than its rows'
+    // text and a glyph's width beyond it; other changes repaint the whole pane.
+    void following_the_end_repaints_only_the_rows_ink_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("follow") << false << u"follow"_s << true;
+        QTest::newRow("follow, not yet full") << false << u"first lines"_s << true;
+        QTest::newRow("follow, with a selection") << false << u"follow selected"_s << true;
+        QTest::newRow("follow, wrapped") << true << u"follow"_s << false;
+        QTest::newRow("user scrolls") << false << u"scroll"_s << false;
+        QTest::newRow("selection") << false << u"select"_s << false;
+    }
+    void following_the_end_repaints_only_the_rows_ink()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(QString, change);
+        QFETCH(bool, partial);
+        ShownPane shown({600, 300});
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        pane->setWordWrap(wrap);
+        const QString line = u"[10:30:00.123] 12.345 kg"_s;
+        QString text;
+        for (int i = 0; i < 40; ++i)
+            text += line + u'\n';
+        if (change != u"first lines") {
+            pane->appendText(text);
+            pane->scrollToEnd();
+        }
+        // Two rows that the next lines move from the eighth and ninth slot to the third and fourth.
+        if (change == u"follow selected")
+            pane->select({pane->firstVisibleLine() + 7, 0}, {pane->firstVisibleLine() + 8, 4});
+        settle();
+
+        PaintedArea painted(pane->viewport());
+        if (change.startsWith(u"follow") || change == u"first lines") {
+            pane->appendText(QString(text).left(5 * (line.size() + 1)));
+            pane->scrollToEnd();
+        } else if (change == u"scroll") {
+            pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->value() - 5);
+        } else if (change == u"select") {
+            pane->select({pane->firstVisibleLine(), 0}, {pane->firstVisibleLine(), 3});
+        }
+        settle();
+
+        QVERIFY(painted.paints > 0);
+        const QRect viewport = pane->viewport()->rect();
+        const qint64 whole = qint64(viewport.width()) * viewport.height();
+        if (!partial) {
+            QCOMPARE(painted.region, QRegion(viewport));
+            return;
+        }
+        // Every row that shows the line is repainted over its text at least...
+        const int text_right = QFontMetrics(pane->font()).horizontalAdvance(line);
+        const int rows = change == u"first lines" ? 5 : 10;
+        QRegion rows_text;
+        for (int row = 0; row < rows; ++row)
+            rows_text += QRect(0, 4 + row * QFontMetrics(pane->font()).lineSpacing(),
+                               text_right + 4, QFontMetrics(pane->font()).lineSpacing());
+        QVERIFY((rows_text - painted.region).isEmpty());
+        // ... and, but for selected rows, not much past it.
+        const int reach = 4 + text_right + 3 * QFontMetrics(pane->font()).maxWidth();
+        QVERIFY2(reach < viewport.width() / 2, "the line must leave most of the row blank");
+        QRegion beyond = painted.region - QRect(0, 0, reach, viewport.height());
+        if (change == u"follow selected") {
+            // Whole where the selected rows were and are; the slots beside them may be too.
+            const int height = QFontMetrics(pane->font()).lineSpacing();
+            auto slots_at = [&](int first, int count) {
+                return QRegion(0, 4 + first * height, viewport.width(), count * height);
+            };
+            QVERIFY((slots_at(2, 2) + slots_at(7, 2) - painted.region).isEmpty());
+            beyond -= slots_at(1, 9);
+        }
+        QVERIFY2(beyond.isEmpty(), qPrintable(u"painted %1 of %2 px, beyond the text %3 px"_s
+                                                  .arg(area_of(painted.region))
+                                                  .arg(whole)
+                                                  .arg(area_of(beyond))));
+    }
+};
+
+QTEST_MAIN(TestPanePartialRepaint)
+#include "test_pane_partial_repaint.moc"
