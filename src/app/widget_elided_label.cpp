@@ -1,6 +1,9 @@
 #include "app/widget_elided_label.h"
 
+#include "lines/plain_glyphs.h"
+
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QStyle>
 
@@ -105,8 +108,86 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     area.adjust(margin(), margin(), -margin(), -margin());
     const int flags =
         int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
-    style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown_text(),
-                          foregroundRole());
+    const QString text = shown_text();
+    painted_plain_ = draw_plain(painter, area, flags, text);
+    if (!painted_plain_)
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text,
+                              foregroundRole());
+}
+
+bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, const QString &text)
+{
+    // The status line's new text at every tick was most of its cost to paint: shaping it. Its
+    // glyphs go where the style's text drawing puts them, pixel for pixel, which is known here
+    // without the text's width only when it starts at the left edge and runs left to right.
+    if (text.isEmpty() || !printable_ascii(text) || painter.layoutDirection() != Qt::LeftToRight ||
+        (flags & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) != Qt::AlignLeft)
+        return false;
+    // A disabled text the style etches or dithers is more than the glyphs.
+    if (!isEnabled() && (style()->styleHint(QStyle::SH_DitherDisabledText) ||
+                         style()->styleHint(QStyle::SH_EtchDisabledText)))
+        return false;
+    if (!plain_known_ || painter.font() != plain_font_) {
+        plain_font_ = painter.font();
+        plain_glyphs_ = PlainGlyphs::of(plain_font_);
+        plain_known_ = true;
+        reach_known_ = false;
+    }
+    if (!plain_glyphs_)
+        return false;
+
+    // The single line's box as the style places it: its top on a 64th of a pixel, cut toward
+    // zero, and its baseline the font's ascent below that.
+    const QFontMetricsF metrics(plain_font_);
+    const qreal height = metrics.ascent() + metrics.descent();
+    qreal y_offset = 0;
+    if (flags & Qt::AlignBottom)
+        y_offset = area.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        y_offset = (area.height() - height) / 2;
+    const qreal top = qreal(int((area.y() + y_offset) * 64)) / 64;
+    const QPointF origin(area.x(), top + metrics.ascent());
+    glyph_indexes_.clear();
+    glyph_positions_.clear();
+    if (!plain_glyphs_->place(text, origin, glyph_indexes_, glyph_positions_))
+        return false;
+
+    // The style clips the text to the area unless its box, as wide as the laid out text,
+    // lies inside it. That width is bounded here from the placed glyphs; where the bound does
+    // not settle it, the style draws.
+    const QRectF bounds(area);
+    bool inside = bounds.contains(QRectF(area.x(), area.y() + y_offset, 1, height));
+    if (inside) {
+        if (!reach_known_) {
+            for (char16_t c = 0x20; c < 0x7f; ++c)
+                reach_[c - 0x20] = metrics.horizontalAdvance(QString(QChar(c))) +
+                                   std::max(-metrics.rightBearing(QChar(c)), qreal(0));
+            reach_known_ = true;
+        }
+        qreal widest = 0; // reached by no layout of the text
+        bool ink = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            widest = std::max(widest, glyph_positions_[i].x() - origin.x() +
+                                          reach_[text[i].unicode() - 0x20]);
+            ink = ink || text[i] != u' ';
+        }
+        // A layout of blanks alone has no width, and no box to be inside anything.
+        if (!ink || widest + 1 > area.width())
+            return false;
+    }
+
+    QGlyphRun run;
+    run.setRawFont(plain_glyphs_->rawFont());
+    run.setGlyphIndexes(glyph_indexes_);
+    run.setPositions(glyph_positions_);
+    painter.save();
+    if (foregroundRole() != QPalette::NoRole)
+        painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    if (!inside)
+        painter.setClipRect(bounds, Qt::IntersectClip);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    painter.restore();
+    return true;
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)

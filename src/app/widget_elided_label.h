@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QList>
+#include <QPointF>
+
+#include <array>
+#include <memory>
+
+class PlainGlyphs;
+class QPainter;
 
 // A one-line label that no text can widen or heighten, so no reading ever resizes its window:
 // what does not fit is cut short with "…" when painted, and line breaks show as spaces. text()
@@ -16,6 +25,8 @@ public:
     void set_text(const QString &text);
     // The text as painted at the label's present width.
     QString shown_text() const;
+    // Whether the latest paint drew the text as placed glyphs rather than through the style.
+    bool painted_plain() const { return painted_plain_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -30,12 +41,28 @@ private:
     // No printable ASCII character is wider than this in the label's font, kerning and rounding
     // allowed for: a short ASCII text is known to fit without laying it out.
     int ascii_advance_bound() const;
+    // Draws a text of printable ASCII as one glyph run where the style would have drawn it,
+    // without shaping it; false, drawing nothing, where that placing is not known to be exact.
+    bool draw_plain(QPainter &painter, const QRect &area, int flags, const QString &text);
 
     // The latest cut: of what text, at what width.
     mutable QString shown_;
     mutable QString shown_of_;
     mutable int shown_width_ = -1;
     mutable int ascii_advance_bound_ = -1;
+
+    // The glyph tables of the font painted in, learnt at the first paint in it.
+    QFont plain_font_;
+    std::shared_ptr<const PlainGlyphs> plain_glyphs_;
+    bool plain_known_ = false;
+    // How far each printable ASCII character's advance and ink reach past its origin, laid out
+    // alone in plain_font_; measured at the first paint that needs it.
+    std::array<qreal, 0x7f - 0x20> reach_{};
+    bool reach_known_ = false;
+    bool painted_plain_ = false;
+    // The latest paint's glyphs, kept for their storage.
+    QList<quint32> glyph_indexes_;
+    QList<QPointF> glyph_positions_;
 };
 
 // Places an ElidedLabel in a layout. Each text change of a label asks its parent's layout, and

@@ -1,6 +1,13 @@
+#include "app/app_startup.h"
 #include "app/widget_elided_label.h"
+#include "lines/plain_glyphs.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QFrame>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -9,6 +16,35 @@ QString one_line(QString text)
 {
     text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
+}
+
+// The label as the style alone draws it: the reference for every pixel of its text.
+class StyleDrawnLabel : public ElidedLabel
+{
+public:
+    using ElidedLabel::ElidedLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        QRect area = contentsRect();
+        area.adjust(margin(), margin(), -margin(), -margin());
+        const int flags =
+            int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown_text(),
+                              foregroundRole());
+    }
+};
+
+// As the main window tints its status line.
+void set_status_role(QLabel &label, const QString &status)
+{
+    label.setProperty("role", QStringLiteral("inverse-dark"));
+    label.setProperty("status", status);
+    label.style()->unpolish(&label);
+    label.style()->polish(&label);
 }
 
 } // namespace
@@ -67,6 +103,135 @@ private slots:
         QCOMPARE(label.shown_text(), expected);
         QCOMPARE(label.toolTip(), expected == one_line(text) ? QString() : text);
         QCOMPARE(label.text(), text);
+    }
+
+    // A text of printable ASCII is drawn from placed glyphs, without shaping it, exactly as the
+    // style draws it: in every font, tint, height and width, and in the alignments the style
+    // would place differently, where it is the style that draws.
+    void plain_text_paints_as_the_style_draws_it_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sheet"); // the label's own style sheet: its font
+        QTest::addColumn<int>("plain");     // drawn from placed glyphs: 1 must, 0 must not, -1 may
+        struct Text
+        {
+            const char *name;
+            QString text;
+            int plain;
+        };
+        const Text texts[] = {
+            {"status", QStringLiteral("Status: Receiving data... Last: 12.50 g | Records: 1234"),
+             1},
+            {"kerning", QStringLiteral("AVATAR To WAVE Ty. LT Yo"), 1},
+            {"punctuation", QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"), 1},
+            {"descenders", QStringLiteral("jpgqy Q_ (Wj) 0123456789"), 1},
+            {"blanks around", QStringLiteral("  Status: Connected   "), 1},
+            {"one letter", QStringLiteral("W"), 1},
+            {"ligatures", QStringLiteral("office affluent flow"), -1},
+            {"degrees", QStringLiteral("Last: 21.5 \u00B0C"), 0},
+            {"tab", QStringLiteral("a\tb"), 0},
+            {"blanks only", QStringLiteral("   "), -1},
+            {"empty", QString(), 0},
+        };
+        const std::pair<const char *, QString> fonts[] = {
+            {"theme", QString()},
+            {"serif bold 13px", QStringLiteral("font: bold 13px \"DejaVu Serif\";")},
+            {"serif bold 16px", QStringLiteral("font: bold 16px \"DejaVu Serif\";")},
+            {"serif bold 21px", QStringLiteral("font: bold 21px \"DejaVu Serif\";")},
+            // Centred, its line's top falls on half a 64th of a pixel, and its baseline next
+            // to half a pixel: the 64th it is cut to decides the row its glyphs are drawn at.
+            {"serif bold 27px", QStringLiteral("font: bold 27px \"DejaVu Serif\";")},
+            {"serif bold italic 17px", QStringLiteral("font: bold italic 17px \"DejaVu Serif\";")},
+            {"sans 15px letter spaced",
+             QStringLiteral("font: 15px \"DejaVu Sans\"; letter-spacing: 1.5px;")},
+        };
+        for (const auto &[font_name, sheet] : fonts)
+            for (const Text &t : texts)
+                QTest::addRow("%s, %s", font_name, t.name) << t.text << sheet << t.plain;
+    }
+    void plain_text_paints_as_the_style_draws_it()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, sheet);
+        QFETCH(int, plain);
+        QCOMPARE(apply_theme(*qApp), std::nullopt);
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        // The status bar's dark strip, with the label and its reference side by side.
+        QFrame bar;
+        bar.setProperty("role", QStringLiteral("dark"));
+        bar.resize(1400, 200);
+        ElidedLabel label(text, &bar);
+        StyleDrawnLabel reference(text, &bar);
+        for (QLabel *l : {static_cast<QLabel *>(&label), static_cast<QLabel *>(&reference)}) {
+            l->setStyleSheet(sheet);
+            set_status_role(*l, QString());
+        }
+        reference.move(0, 100);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        if (sheet.contains(QLatin1String("letter-spacing")))
+            QVERIFY(label.font().letterSpacing() != 0);
+        if (sheet.contains(QLatin1String("Serif")))
+            QCOMPARE(label.font().family(), QStringLiteral("DejaVu Serif"));
+        const bool has_tables = PlainGlyphs::of(label.font()) != nullptr;
+
+        const QFontMetrics metrics = label.fontMetrics();
+        const int text_width = metrics.horizontalAdvance(text);
+        const int text_height = label.sizeHint().height();
+        struct Placing
+        {
+            const char *name;
+            Qt::Alignment alignment;
+            Qt::LayoutDirection direction;
+        };
+        const Placing placings[] = {
+            {"left, centred", Qt::AlignLeft | Qt::AlignVCenter, Qt::LeftToRight}, // the status line
+            {"left, top", Qt::AlignLeft | Qt::AlignTop, Qt::LeftToRight},
+            {"left, bottom", Qt::AlignLeft | Qt::AlignBottom, Qt::LeftToRight},
+            {"absolute left", Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
+             Qt::LeftToRight},
+            {"centre", Qt::AlignHCenter | Qt::AlignVCenter, Qt::LeftToRight},
+            {"right", Qt::AlignRight | Qt::AlignVCenter, Qt::LeftToRight},
+            {"leading, right to left", Qt::AlignLeading | Qt::AlignVCenter, Qt::RightToLeft},
+        };
+        const QString roles[] = {QString(), QStringLiteral("success"), QStringLiteral("danger"),
+                                 QStringLiteral("warning")};
+        int turn = 0;
+        for (const Placing &placing : placings) {
+            for (const int extra_height : {-4, -1, 0, 1, 2, 5}) {
+                // Roomy; then just wide enough, where the overhang of the last letter may pass
+                // the edge and only the reach of the laid out text tells whether it is clipped.
+                for (const int extra_width : {60, 0, 1, 2, 3}) {
+                    const QString &role = roles[turn % 4];
+                    const bool enabled = turn % 5 != 4;
+                    ++turn;
+                    for (ElidedLabel *l : {&label, static_cast<ElidedLabel *>(&reference)}) {
+                        l->setAlignment(placing.alignment);
+                        l->setLayoutDirection(placing.direction);
+                        l->setEnabled(enabled);
+                        set_status_role(*l, role);
+                        const int around = l->width() - l->contentsRect().width();
+                        l->resize(text_width + around + extra_width, text_height + extra_height);
+                    }
+                    const QString where =
+                        QStringLiteral("%1, height %2, width %3, role '%4'%5")
+                            .arg(QLatin1String(placing.name))
+                            .arg(extra_height)
+                            .arg(extra_width)
+                            .arg(role, enabled ? QString() : QStringLiteral(", disabled"));
+                    const QImage drawn = label.grab().toImage();
+                    const QImage expected = reference.grab().toImage();
+                    QVERIFY2(drawn == expected, qPrintable(where));
+                    QCOMPARE(label.shown_text(), reference.shown_text());
+                    if (plain == 0)
+                        QVERIFY2(!label.painted_plain(), qPrintable(where));
+                    // The status line's own placing, with room to spare.
+                    if (plain == 1 && has_tables && enabled && extra_width == 60 &&
+                        placing.direction == Qt::LeftToRight && (placing.alignment & Qt::AlignLeft))
+                        QVERIFY2(label.painted_plain(), qPrintable(where));
+                }
+            }
+        }
     }
 };
 
