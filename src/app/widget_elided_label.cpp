@@ -12,6 +12,10 @@
 
 namespace {
 
+// The printable ASCII characters.
+constexpr char16_t FIRST = 0x20;
+constexpr int COUNT = 0x7f - 0x20;
+
 QString on_one_line(QString text)
 {
     for (QChar &c : text) {
@@ -118,14 +122,19 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, const QString &text)
 {
     // The status line's new text at every tick was most of its cost to paint: shaping it. Its
-    // glyphs go where the style's text drawing puts them, pixel for pixel, which is known here
-    // without the text's width only when it starts at the left edge and runs left to right.
+    // glyphs go where the style's text drawing puts them, pixel for pixel; for a text running
+    // left to right, with no alignment but to an edge or the middle, that is known without it.
+    const int horizontal = flags & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
     if (text.isEmpty() || !printable_ascii(text) || painter.layoutDirection() != Qt::LeftToRight ||
-        (flags & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) != Qt::AlignLeft)
+        (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight &&
+         horizontal != Qt::AlignHCenter))
         return false;
     // A disabled text the style etches or dithers is more than the glyphs.
     if (!isEnabled() && (style()->styleHint(QStyle::SH_DitherDisabledText) ||
                          style()->styleHint(QStyle::SH_EtchDisabledText)))
+        return false;
+    // A text of blanks alone shows nothing, and has no box for the clipping below.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; }))
         return false;
     if (!plain_known_ || painter.font() != plain_font_) {
         plain_font_ = painter.font();
@@ -135,10 +144,18 @@ bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, co
     }
     if (!plain_glyphs_)
         return false;
+    const QFontMetricsF metrics(plain_font_);
+    if (!reach_known_) {
+        for (char16_t c = FIRST; c < FIRST + COUNT; ++c) {
+            advance_[c - FIRST] = metrics.horizontalAdvance(QString(QChar(c)));
+            reach_[c - FIRST] =
+                advance_[c - FIRST] + std::max(-metrics.rightBearing(QChar(c)), qreal(0));
+        }
+        reach_known_ = true;
+    }
 
     // The single line's box as the style places it: its top on a 64th of a pixel, cut toward
     // zero, and its baseline the font's ascent below that.
-    const QFontMetricsF metrics(plain_font_);
     const qreal height = metrics.ascent() + metrics.descent();
     qreal y_offset = 0;
     if (flags & Qt::AlignBottom)
@@ -152,27 +169,30 @@ bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, co
     if (!plain_glyphs_->place(text, origin, glyph_indexes_, glyph_positions_))
         return false;
 
-    // The style clips the text to the area unless its box, as wide as the laid out text,
-    // lies inside it. That width is bounded here from the placed glyphs; where the bound does
-    // not settle it, the style draws.
+    if (horizontal != Qt::AlignLeft) {
+        // Placed by its whole advance, the blanks at its end included, and again on a 64th of
+        // a pixel cut toward zero.
+        const qreal advance =
+            glyph_positions_.back().x() - origin.x() + advance_[text.back().unicode() - FIRST];
+        const qreal x_offset =
+            horizontal == Qt::AlignRight ? area.width() - advance : (area.width() - advance) / 2;
+        const qreal shift = qreal(int((area.x() + x_offset) * 64)) / 64 - origin.x();
+        for (QPointF &at : glyph_positions_)
+            at.rx() += shift;
+    }
+
+    // The style clips the text to the area unless its box, as wide as the laid out text and
+    // as high as the font, lies inside it; in every alignment it does when both fit. That
+    // width is bounded here from the placed glyphs; where the bound does not settle it, the
+    // style draws.
     const QRectF bounds(area);
-    bool inside = bounds.contains(QRectF(area.x(), area.y() + y_offset, 1, height));
+    const bool inside = bounds.contains(QRectF(area.x(), area.y() + y_offset, 1, height));
     if (inside) {
-        if (!reach_known_) {
-            for (char16_t c = 0x20; c < 0x7f; ++c)
-                reach_[c - 0x20] = metrics.horizontalAdvance(QString(QChar(c))) +
-                                   std::max(-metrics.rightBearing(QChar(c)), qreal(0));
-            reach_known_ = true;
-        }
         qreal widest = 0; // reached by no layout of the text
-        bool ink = false;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            widest = std::max(widest, glyph_positions_[i].x() - origin.x() +
-                                          reach_[text[i].unicode() - 0x20]);
-            ink = ink || text[i] != u' ';
-        }
-        // A layout of blanks alone has no width, and no box to be inside anything.
-        if (!ink || widest + 1 > area.width())
+        for (qsizetype i = 0; i < text.size(); ++i)
+            widest = std::max(widest, glyph_positions_[i].x() - glyph_positions_[0].x() +
+                                          reach_[text[i].unicode() - FIRST]);
+        if (widest + 1 > area.width())
             return false;
     }
 

@@ -55,8 +55,9 @@ private:
     QFont plain_font_;
     std::shared_ptr<const PlainGlyphs> plain_glyphs_;
     bool plain_known_ = false;
-    // How far each printable ASCII character's advance and ink reach past its origin, laid out
-    // alone in plain_font_; measured at the first paint that needs it.
+    // Each printable ASCII character laid out alone in plain_font_: its advance, and how far
+    // its advance and ink reach past its origin; measured at the first paint that needs them.
+    std::array<qreal, 0x7f - 0x20> advance_{};
     std::array<qreal, 0x7f - 0x20> reach_{};
     bool reach_known_ = false;
     bool painted_plain_ = false;

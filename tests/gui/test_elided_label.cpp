@@ -1,6 +1,7 @@
 #include "app/app_startup.h"
 #include "app/widget_elided_label.h"
 #include "lines/plain_glyphs.h"
+#include "support/app_fixture.h"
 
 #include <QApplication>
 #include <QFont>
@@ -232,6 +233,58 @@ private slots:
                 }
             }
         }
+    }
+
+    // The main window's own status line, in each tint it takes: drawn from placed glyphs while
+    // its text is plain ASCII, and in every pixel as the style draws it.
+    void status_line_draws_as_the_style_does_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("plain");
+        const QString receiving = QStringLiteral("Receiving data... Last: 12.50 g");
+        QTest::newRow("dark") << receiving << QStringLiteral("dark") << true;
+        QTest::newRow("success") << receiving << QStringLiteral("success") << true;
+        QTest::newRow("danger") << QStringLiteral("Port COM3 is busy") << QStringLiteral("danger")
+                                << true;
+        QTest::newRow("warning") << QStringLiteral("Reconnecting to COM3 (2/5)")
+                                 << QStringLiteral("warning") << true;
+        QTest::newRow("degrees") << QStringLiteral("Receiving data... Last: 21.5 \u00B0C")
+                                 << QStringLiteral("success") << false;
+    }
+    void status_line_draws_as_the_style_does()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, style);
+        QFETCH(bool, plain);
+        QCOMPARE(apply_theme(*qApp), std::nullopt);
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        AppFixture f;
+        f.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.root()));
+        f->update_status(message, style);
+        ElidedLabel &label = *f->ui().status_label;
+        QCOMPARE(label.property("status").toString(), style);
+
+        const QImage drawn = label.grab().toImage();
+        QCOMPARE(label.painted_plain(), plain);
+        // The style's drawing on its own, from nothing: the label draws no background.
+        QImage expected(drawn.size(), drawn.format());
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setFont(label.font());
+            QRect area = label.contentsRect();
+            area.adjust(label.margin(), label.margin(), -label.margin(), -label.margin());
+            const int flags =
+                int(QStyle::visualAlignment(label.layoutDirection(), label.alignment())) |
+                Qt::TextSingleLine;
+            label.style()->drawItemText(&painter, area, flags, label.palette(), label.isEnabled(),
+                                        label.shown_text(), label.foregroundRole());
+        }
+        QCOMPARE(label.shown_text(),
+                 QStringLiteral("Status: ") + message + QStringLiteral(" | Records: 0"));
+        QVERIFY(drawn == expected);
     }
 };
 
