@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 
@@ -38,6 +39,19 @@ protected:
                               foregroundRole());
     }
 };
+
+// Whether the shaper draws some letters of `text` as one glyph in `font`.
+bool joins_letters(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    qsizetype glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        glyphs += run.glyphIndexes().size();
+    return glyphs < text.size();
+}
 
 // As the main window tints its status line.
 void set_status_role(QLabel &label, const QString &status)
@@ -107,13 +121,14 @@ private slots:
     }
 
     // A text of printable ASCII is drawn from placed glyphs, without shaping it, exactly as the
-    // style draws it: in every font, tint, height and width, and in the alignments the style
-    // would place differently, where it is the style that draws.
+    // style draws it: in every font, tint, height, width and alignment. Where the placing is not
+    // known (letters joined, other characters, right to left), the style draws.
     void plain_text_paints_as_the_style_draws_it_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sheet"); // the label's own style sheet: its font
-        QTest::addColumn<int>("plain");     // drawn from placed glyphs: 1 must, 0 must not, -1 may
+        // Drawn from placed glyphs: 1 must, 0 must not, -1 unless the font joins its letters.
+        QTest::addColumn<int>("plain");
         struct Text
         {
             const char *name;
@@ -131,7 +146,7 @@ private slots:
             {"ligatures", QStringLiteral("office affluent flow"), -1},
             {"degrees", QStringLiteral("Last: 21.5 \u00B0C"), 0},
             {"tab", QStringLiteral("a\tb"), 0},
-            {"blanks only", QStringLiteral("   "), -1},
+            {"blanks only", QStringLiteral("   "), 0},
             {"empty", QString(), 0},
         };
         const std::pair<const char *, QString> fonts[] = {
@@ -157,7 +172,7 @@ private slots:
         QFETCH(int, plain);
         QCOMPARE(apply_theme(*qApp), std::nullopt);
         const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-        // The status bar's dark strip, with the label and its reference side by side.
+        // The status bar's dark strip, with the label above its reference.
         QFrame bar;
         bar.setProperty("role", QStringLiteral("dark"));
         bar.resize(1400, 200);
@@ -175,6 +190,8 @@ private slots:
         if (sheet.contains(QLatin1String("Serif")))
             QCOMPARE(label.font().family(), QStringLiteral("DejaVu Serif"));
         const bool has_tables = PlainGlyphs::of(label.font()) != nullptr;
+        const bool joined = joins_letters(text, label.font());
+        const bool never_plain = plain == 0 || (plain == -1 && joined);
 
         const QFontMetrics metrics = label.fontMetrics();
         const int text_width = metrics.horizontalAdvance(text);
@@ -224,10 +241,10 @@ private slots:
                     const QImage expected = reference.grab().toImage();
                     QVERIFY2(drawn == expected, qPrintable(where));
                     QCOMPARE(label.shown_text(), reference.shown_text());
-                    if (plain == 0)
+                    if (never_plain)
                         QVERIFY2(!label.painted_plain(), qPrintable(where));
                     // The status line's own placing, with room to spare.
-                    if (plain == 1 && has_tables && enabled && extra_width == 60 &&
+                    if (!never_plain && has_tables && enabled && extra_width == 60 &&
                         placing.direction == Qt::LeftToRight && (placing.alignment & Qt::AlignLeft))
                         QVERIFY2(label.painted_plain(), qPrintable(where));
                 }
@@ -270,6 +287,7 @@ private slots:
         QCOMPARE(label.painted_plain(), plain);
         // The style's drawing on its own, from nothing: the label draws no background.
         QImage expected(drawn.size(), drawn.format());
+        expected.setDevicePixelRatio(drawn.devicePixelRatio());
         expected.fill(Qt::transparent);
         {
             QPainter painter(&expected);
