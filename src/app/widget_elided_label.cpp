@@ -129,33 +129,18 @@ bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, co
         (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight &&
          horizontal != Qt::AlignHCenter))
         return false;
-    // A disabled text the style etches or dithers is more than the glyphs.
-    if (!isEnabled() && (style()->styleHint(QStyle::SH_DitherDisabledText) ||
-                         style()->styleHint(QStyle::SH_EtchDisabledText)))
+    // A disabled text may be etched or dithered: more than the glyphs. The status line never is.
+    if (!isEnabled())
         return false;
     // A text of blanks alone shows nothing, and has no box for the clipping below.
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; }))
         return false;
-    if (!plain_known_ || painter.font() != plain_font_) {
-        plain_font_ = painter.font();
-        plain_glyphs_ = PlainGlyphs::of(plain_font_);
-        plain_known_ = true;
-        reach_known_ = false;
-    }
-    if (!plain_glyphs_)
+    if (!learn_font(painter.font(), painter.device()->logicalDpiY()))
         return false;
-    const QFontMetricsF metrics(plain_font_);
-    if (!reach_known_) {
-        for (char16_t c = FIRST; c < FIRST + COUNT; ++c) {
-            advance_[c - FIRST] = metrics.horizontalAdvance(QString(QChar(c)));
-            reach_[c - FIRST] =
-                advance_[c - FIRST] + std::max(-metrics.rightBearing(QChar(c)), qreal(0));
-        }
-        reach_known_ = true;
-    }
 
     // The single line's box as the style places it: its top on a 64th of a pixel, cut toward
     // zero, and its baseline the font's ascent below that.
+    const QFontMetricsF metrics(plain_font_);
     const qreal height = metrics.ascent() + metrics.descent();
     qreal y_offset = 0;
     if (flags & Qt::AlignBottom)
@@ -163,38 +148,15 @@ bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, co
     else if (flags & Qt::AlignVCenter)
         y_offset = (area.height() - height) / 2;
     const qreal top = qreal(int((area.y() + y_offset) * 64)) / 64;
-    const QPointF origin(area.x(), top + metrics.ascent());
-    glyph_indexes_.clear();
-    glyph_positions_.clear();
-    if (!plain_glyphs_->place(text, origin, glyph_indexes_, glyph_positions_))
+    if (!place_plain(text, QPointF(area.x(), top + metrics.ascent()), horizontal, area.width()))
         return false;
 
-    if (horizontal != Qt::AlignLeft) {
-        // Placed by its whole advance, the blanks at its end included, and again on a 64th of
-        // a pixel cut toward zero.
-        const qreal advance =
-            glyph_positions_.back().x() - origin.x() + advance_[text.back().unicode() - FIRST];
-        const qreal x_offset =
-            horizontal == Qt::AlignRight ? area.width() - advance : (area.width() - advance) / 2;
-        const qreal shift = qreal(int((area.x() + x_offset) * 64)) / 64 - origin.x();
-        for (QPointF &at : glyph_positions_)
-            at.rx() += shift;
-    }
-
     // The style clips the text to the area unless its box, as wide as the laid out text and
-    // as high as the font, lies inside it; in every alignment it does when both fit. That
-    // width is bounded here from the placed glyphs; where the bound does not settle it, the
-    // style draws.
+    // as high as the font, lies inside it; in every alignment it does when both fit.
     const QRectF bounds(area);
     const bool inside = bounds.contains(QRectF(area.x(), area.y() + y_offset, 1, height));
-    if (inside) {
-        qreal widest = 0; // reached by no layout of the text
-        for (qsizetype i = 0; i < text.size(); ++i)
-            widest = std::max(widest, glyph_positions_[i].x() - glyph_positions_[0].x() +
-                                          reach_[text[i].unicode() - FIRST]);
-        if (widest + 1 > area.width())
-            return false;
-    }
+    if (inside && !fits_surely(text, area.width()))
+        return false;
 
     QGlyphRun run;
     run.setRawFont(plain_glyphs_->rawFont());
@@ -208,6 +170,56 @@ bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, co
     painter.drawGlyphRun(QPointF(0, 0), run);
     painter.restore();
     return true;
+}
+
+bool ElidedLabel::learn_font(const QFont &font, int dpi)
+{
+    // Equal fonts differ in size on devices of different resolutions.
+    if (plain_known_ && font == plain_font_ && dpi == plain_dpi_)
+        return plain_glyphs_ != nullptr;
+    plain_font_ = font;
+    plain_dpi_ = dpi;
+    plain_known_ = true;
+    plain_glyphs_ = PlainGlyphs::of(font);
+    if (!plain_glyphs_)
+        return false;
+    const QFontMetricsF metrics(font);
+    for (char16_t c = FIRST; c < FIRST + COUNT; ++c) {
+        advance_[c - FIRST] = metrics.horizontalAdvance(QString(QChar(c)));
+        reach_[c - FIRST] =
+            advance_[c - FIRST] + std::max(-metrics.rightBearing(QChar(c)), qreal(0));
+    }
+    return true;
+}
+
+bool ElidedLabel::place_plain(const QString &text, QPointF origin, int horizontal, int width)
+{
+    glyph_indexes_.clear();
+    glyph_positions_.clear();
+    if (!plain_glyphs_->place(text, origin, glyph_indexes_, glyph_positions_))
+        return false;
+    if (horizontal == Qt::AlignLeft)
+        return true;
+    // Placed by its whole advance, the blanks at its end included, and again on a 64th of a
+    // pixel cut toward zero.
+    const qreal advance =
+        glyph_positions_.back().x() - origin.x() + advance_[text.back().unicode() - FIRST];
+    const qreal x_offset = horizontal == Qt::AlignRight ? width - advance : (width - advance) / 2;
+    const qreal shift = qreal(int((origin.x() + x_offset) * 64)) / 64 - origin.x();
+    for (QPointF &at : glyph_positions_)
+        at.rx() += shift;
+    return true;
+}
+
+bool ElidedLabel::fits_surely(const QString &text, int width) const
+{
+    // The laid out text's width is never more than the farthest any of its characters
+    // reaches, ink included; a pixel more allows for rounding.
+    qreal widest = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        widest = std::max(widest, glyph_positions_[i].x() - glyph_positions_[0].x() +
+                                      reach_[text[i].unicode() - FIRST]);
+    return widest + 1 <= width;
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)

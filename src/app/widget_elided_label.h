@@ -44,6 +44,14 @@ private:
     // Draws a text of printable ASCII as one glyph run where the style would have drawn it,
     // without shaping it; false, drawing nothing, where that placing is not known to be exact.
     bool draw_plain(QPainter &painter, const QRect &area, int flags, const QString &text);
+    // Takes the glyph tables and character measures of the font painted in, at the device's
+    // resolution, learning them at its first paint; false when the font has no tables.
+    bool learn_font(const QFont &font, int dpi);
+    // Places the text's glyphs with their baseline at `origin`, moved along it as the style
+    // aligns the text in `width`; false where the font joins two of its letters.
+    bool place_plain(const QString &text, QPointF origin, int horizontal, int width);
+    // Whether the placed text is known to fit in `width`.
+    bool fits_surely(const QString &text, int width) const;
 
     // The latest cut: of what text, at what width.
     mutable QString shown_;
@@ -51,15 +59,15 @@ private:
     mutable int shown_width_ = -1;
     mutable int ascii_advance_bound_ = -1;
 
-    // The glyph tables of the font painted in, learnt at the first paint in it.
+    // The font painted in, learnt at the first paint in it: its glyph tables, and each
+    // printable ASCII character laid out alone: its advance, and how far its advance and ink
+    // reach past its origin.
     QFont plain_font_;
-    std::shared_ptr<const PlainGlyphs> plain_glyphs_;
+    int plain_dpi_ = 0;
     bool plain_known_ = false;
-    // Each printable ASCII character laid out alone in plain_font_: its advance, and how far
-    // its advance and ink reach past its origin; measured at the first paint that needs them.
+    std::shared_ptr<const PlainGlyphs> plain_glyphs_;
     std::array<qreal, 0x7f - 0x20> advance_{};
     std::array<qreal, 0x7f - 0x20> reach_{};
-    bool reach_known_ = false;
     bool painted_plain_ = false;
     // The latest paint's glyphs, kept for their storage.
     QList<quint32> glyph_indexes_;

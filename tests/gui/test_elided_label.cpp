@@ -127,6 +127,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sheet"); // the label's own style sheet: its font
+        QTest::addColumn<bool>("themed");
         // Drawn from placed glyphs: 1 must, 0 must not, -1 unless the font joins its letters.
         QTest::addColumn<int>("plain");
         struct Text
@@ -149,7 +150,13 @@ private slots:
             {"blanks only", QStringLiteral("   "), 0},
             {"empty", QString(), 0},
         };
-        const std::pair<const char *, QString> fonts[] = {
+        struct Font
+        {
+            const char *name;
+            QString sheet;
+            bool themed = true; // else its own palette, a colour for each role
+        };
+        const Font fonts[] = {
             {"theme", QString()},
             {"serif bold 13px", QStringLiteral("font: bold 13px \"DejaVu Serif\";")},
             {"serif bold 16px", QStringLiteral("font: bold 16px \"DejaVu Serif\";")},
@@ -160,17 +167,23 @@ private slots:
             {"serif bold italic 17px", QStringLiteral("font: bold italic 17px \"DejaVu Serif\";")},
             {"sans 15px letter spaced",
              QStringLiteral("font: 15px \"DejaVu Sans\"; letter-spacing: 1.5px;")},
+            {"no theme", QString(), false},
         };
-        for (const auto &[font_name, sheet] : fonts)
+        for (const Font &font : fonts)
             for (const Text &t : texts)
-                QTest::addRow("%s, %s", font_name, t.name) << t.text << sheet << t.plain;
+                QTest::addRow("%s, %s", font.name, t.name)
+                    << t.text << font.sheet << font.themed << t.plain;
     }
     void plain_text_paints_as_the_style_draws_it()
     {
         QFETCH(QString, text);
         QFETCH(QString, sheet);
+        QFETCH(bool, themed);
         QFETCH(int, plain);
-        QCOMPARE(apply_theme(*qApp), std::nullopt);
+        if (themed)
+            QCOMPARE(apply_theme(*qApp), std::nullopt);
+        else
+            QApplication::setStyle(QStringLiteral("Fusion"));
         const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         // The status bar's dark strip, with the label above its reference.
         QFrame bar;
@@ -178,8 +191,16 @@ private slots:
         bar.resize(1400, 200);
         ElidedLabel label(text, &bar);
         StyleDrawnLabel reference(text, &bar);
+        // Without the theme, every role its own colour: only the foreground role's may show.
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::WindowText, QColor(0x1a, 0x68, 0xd1));
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8a, 0x6d, 0x3b));
+        palette.setColor(QPalette::Text, QColor(0xc0, 0x20, 0x20));
+        palette.setColor(QPalette::ButtonText, QColor(0x20, 0x90, 0x40));
         for (QLabel *l : {static_cast<QLabel *>(&label), static_cast<QLabel *>(&reference)}) {
             l->setStyleSheet(sheet);
+            if (!themed)
+                l->setPalette(palette);
             set_status_role(*l, QString());
         }
         reference.move(0, 100);
