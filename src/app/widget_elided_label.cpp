@@ -1,6 +1,9 @@
 #include "app/widget_elided_label.h"
 
+#include "lines/plain_glyphs.h"
+
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QStyle>
 
@@ -8,6 +11,10 @@
 #include <cmath>
 
 namespace {
+
+// The printable ASCII characters.
+constexpr char16_t FIRST = 0x20;
+constexpr int COUNT = 0x7f - 0x20;
 
 QString on_one_line(QString text)
 {
@@ -105,8 +112,114 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     area.adjust(margin(), margin(), -margin(), -margin());
     const int flags =
         int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
-    style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown_text(),
-                          foregroundRole());
+    const QString text = shown_text();
+    painted_plain_ = draw_plain(painter, area, flags, text);
+    if (!painted_plain_)
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text,
+                              foregroundRole());
+}
+
+bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, const QString &text)
+{
+    // The status line's new text at every tick was most of its cost to paint: shaping it. Its
+    // glyphs go where the style's text drawing puts them, pixel for pixel; for a text running
+    // left to right, with no alignment but to an edge or the middle, that is known without it.
+    const int horizontal = flags & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
+    if (text.isEmpty() || !printable_ascii(text) || painter.layoutDirection() != Qt::LeftToRight ||
+        (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight &&
+         horizontal != Qt::AlignHCenter))
+        return false;
+    // A disabled text may be etched or dithered: more than the glyphs. The status line never is.
+    if (!isEnabled())
+        return false;
+    // A text of blanks alone shows nothing, and has no box for the clipping below.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; }))
+        return false;
+    if (!learn_font(painter.font(), painter.device()->logicalDpiY()))
+        return false;
+
+    // The single line's box as the style places it: its top on a 64th of a pixel, cut toward
+    // zero, and its baseline the font's ascent below that.
+    const QFontMetricsF metrics(plain_font_);
+    const qreal height = metrics.ascent() + metrics.descent();
+    qreal y_offset = 0;
+    if (flags & Qt::AlignBottom)
+        y_offset = area.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        y_offset = (area.height() - height) / 2;
+    const qreal top = qreal(int((area.y() + y_offset) * 64)) / 64;
+    if (!place_plain(text, QPointF(area.x(), top + metrics.ascent()), horizontal, area.width()))
+        return false;
+
+    // The style clips the text to the area unless its box, as wide as the laid out text and
+    // as high as the font, lies inside it; in every alignment it does when both fit.
+    const QRectF bounds(area);
+    const bool inside = bounds.contains(QRectF(area.x(), area.y() + y_offset, 1, height));
+    if (inside && !fits_surely(text, area.width()))
+        return false;
+
+    QGlyphRun run;
+    run.setRawFont(plain_glyphs_->rawFont());
+    run.setGlyphIndexes(glyph_indexes_);
+    run.setPositions(glyph_positions_);
+    painter.save();
+    if (foregroundRole() != QPalette::NoRole)
+        painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    if (!inside)
+        painter.setClipRect(bounds, Qt::IntersectClip);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    painter.restore();
+    return true;
+}
+
+bool ElidedLabel::learn_font(const QFont &font, int dpi)
+{
+    // Equal fonts differ in size on devices of different resolutions.
+    if (plain_known_ && font == plain_font_ && dpi == plain_dpi_)
+        return plain_glyphs_ != nullptr;
+    plain_font_ = font;
+    plain_dpi_ = dpi;
+    plain_known_ = true;
+    plain_glyphs_ = PlainGlyphs::of(font);
+    if (!plain_glyphs_)
+        return false;
+    const QFontMetricsF metrics(font);
+    for (char16_t c = FIRST; c < FIRST + COUNT; ++c) {
+        advance_[c - FIRST] = metrics.horizontalAdvance(QString(QChar(c)));
+        reach_[c - FIRST] =
+            advance_[c - FIRST] + std::max(-metrics.rightBearing(QChar(c)), qreal(0));
+    }
+    return true;
+}
+
+bool ElidedLabel::place_plain(const QString &text, QPointF origin, int horizontal, int width)
+{
+    glyph_indexes_.clear();
+    glyph_positions_.clear();
+    if (!plain_glyphs_->place(text, origin, glyph_indexes_, glyph_positions_))
+        return false;
+    if (horizontal == Qt::AlignLeft)
+        return true;
+    // Placed by its whole advance, the blanks at its end included, and again on a 64th of a
+    // pixel cut toward zero.
+    const qreal advance =
+        glyph_positions_.back().x() - origin.x() + advance_[text.back().unicode() - FIRST];
+    const qreal x_offset = horizontal == Qt::AlignRight ? width - advance : (width - advance) / 2;
+    const qreal shift = qreal(int((origin.x() + x_offset) * 64)) / 64 - origin.x();
+    for (QPointF &at : glyph_positions_)
+        at.rx() += shift;
+    return true;
+}
+
+bool ElidedLabel::fits_surely(const QString &text, int width) const
+{
+    // The laid out text's width is never more than the farthest any of its characters
+    // reaches, ink included; a pixel more allows for rounding.
+    qreal widest = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        widest = std::max(widest, glyph_positions_[i].x() - glyph_positions_[0].x() +
+                                      reach_[text[i].unicode() - FIRST]);
+    return widest + 1 <= width;
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QList>
+#include <QPointF>
+
+#include <array>
+#include <memory>
+
+class PlainGlyphs;
+class QPainter;
 
 // A one-line label that no text can widen or heighten, so no reading ever resizes its window:
 // what does not fit is cut short with "…" when painted, and line breaks show as spaces. text()
@@ -16,6 +25,8 @@ public:
     void set_text(const QString &text);
     // The text as painted at the label's present width.
     QString shown_text() const;
+    // Whether the latest paint drew the text as placed glyphs rather than through the style.
+    bool painted_plain() const { return painted_plain_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -30,12 +41,37 @@ private:
     // No printable ASCII character is wider than this in the label's font, kerning and rounding
     // allowed for: a short ASCII text is known to fit without laying it out.
     int ascii_advance_bound() const;
+    // Draws a text of printable ASCII as one glyph run where the style would have drawn it,
+    // without shaping it; false, drawing nothing, where that placing is not known to be exact.
+    bool draw_plain(QPainter &painter, const QRect &area, int flags, const QString &text);
+    // Takes the glyph tables and character measures of the font painted in, at the device's
+    // resolution, learning them at its first paint; false when the font has no tables.
+    bool learn_font(const QFont &font, int dpi);
+    // Places the text's glyphs with their baseline at `origin`, moved along it as the style
+    // aligns the text in `width`; false where the font joins two of its letters.
+    bool place_plain(const QString &text, QPointF origin, int horizontal, int width);
+    // Whether the placed text is known to fit in `width`.
+    bool fits_surely(const QString &text, int width) const;
 
     // The latest cut: of what text, at what width.
     mutable QString shown_;
     mutable QString shown_of_;
     mutable int shown_width_ = -1;
     mutable int ascii_advance_bound_ = -1;
+
+    // The font painted in, learnt at the first paint in it: its glyph tables, and each
+    // printable ASCII character laid out alone: its advance, and how far its advance and ink
+    // reach past its origin.
+    QFont plain_font_;
+    int plain_dpi_ = 0;
+    bool plain_known_ = false;
+    std::shared_ptr<const PlainGlyphs> plain_glyphs_;
+    std::array<qreal, 0x7f - 0x20> advance_{};
+    std::array<qreal, 0x7f - 0x20> reach_{};
+    bool painted_plain_ = false;
+    // The latest paint's glyphs, kept for their storage.
+    QList<quint32> glyph_indexes_;
+    QList<QPointF> glyph_positions_;
 };
 
 // Places an ElidedLabel in a layout. Each text change of a label asks its parent's layout, and
