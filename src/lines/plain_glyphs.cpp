@@ -1,5 +1,6 @@
 #include "lines/plain_glyphs.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGlyphRun>
 #include <QTextLayout>
@@ -198,21 +199,40 @@ std::shared_ptr<const PlainGlyphs> PlainGlyphs::learn(const QFont &font)
     return learnt;
 }
 
+namespace {
+
+// Learning lays out some 10,000 characters: once per font for the whole program.
+struct Known
+{
+    QString key;
+    QRawFont raw;
+    std::shared_ptr<const PlainGlyphs> glyphs;
+};
+
+std::vector<Known> &known_fonts()
+{
+    static std::vector<Known> known;
+    return known;
+}
+
+// The raw fonts hold the font engines: they go with the application, not after it, at exit.
+void forget_known_fonts()
+{
+    known_fonts().clear();
+}
+
+} // namespace
+
 std::shared_ptr<const PlainGlyphs> PlainGlyphs::of(const QFont &font)
 {
-    // Learning lays out some 10,000 characters: once per font for the whole program.
-    struct Known
-    {
-        QString key;
-        QRawFont raw;
-        std::shared_ptr<const PlainGlyphs> glyphs;
-    };
-    static std::vector<Known> known;
+    std::vector<Known> &known = known_fonts();
     const QString key = font.key();
     const QRawFont raw = QRawFont::fromFont(font);
     for (const Known &k : known)
         if (k.key == key && k.raw == raw)
             return k.glyphs;
+    if (known.empty())
+        qAddPostRoutine(forget_known_fonts);
     known.push_back({key, raw, learn(font)});
     return known.back().glyphs;
 }
