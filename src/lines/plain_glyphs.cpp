@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <utility>
 
 struct PlainGlyphs::Shaped
@@ -263,4 +264,18 @@ bool PlainGlyphs::place(QStringView text, QPointF origin, QList<quint32> &glyphs
         previous = c;
     }
     return true;
+}
+
+std::optional<qreal> PlainGlyphs::furthest(QStringView text) const
+{
+    std::int64_t x = 0;
+    std::int64_t furthest = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const std::int32_t s = step(text[i - 1].unicode(), text[i].unicode());
+        if (s <= JOINED)
+            return std::nullopt;
+        x += s;
+        furthest = std::max(furthest, x);
+    }
+    return double(furthest) / 64;
 }

@@ -33,6 +33,10 @@ public:
     bool place(QStringView text, QPointF origin, QList<quint32> &glyphs,
                QList<QPointF> &positions) const;
 
+    // How far from the row's start the furthest glyph of `text` starts, as `place` would put
+    // it, without placing every glyph; none when two of its characters join into one glyph.
+    std::optional<qreal> furthest(QStringView text) const;
+
     // Learns the tables from the shaper; `of` keeps what it learnt.
     static std::shared_ptr<const PlainGlyphs> learn(const QFont &font);
 

@@ -744,12 +744,11 @@ int LinePane::inkOfRow(qsizetype line, const PlainGlyphs *glyphs)
         hasSelection() && line >= selectionStart().line && line <= selectionEnd().line;
     if (selected || !glyphs || !readPlainAscii(line, row_text_))
         return WHOLE_ROW;
-    const bool placed =
-        glyphs->place(row_text_, QPointF(MARGIN, 0), row_glyphs_, row_glyph_positions_);
-    const int ink = placed ? inkEnd(0) : WHOLE_ROW;
-    row_glyphs_.clear();
-    row_glyph_positions_.clear();
-    return ink;
+    if (row_text_.isEmpty())
+        return 0; // an empty line leaves no ink
+    // As inkEnd() finds it once the row is placed.
+    const std::optional<qreal> furthest = glyphs->furthest(row_text_);
+    return furthest ? int(std::ceil(MARGIN + *furthest)) + ink_reach_ : WHOLE_ROW;
 }
 
 void LinePane::updateRows()

@@ -18,7 +18,8 @@ QuietScrollBar::Look QuietScrollBar::look() const
 
 void QuietScrollBar::repaint_if_changed()
 {
-    if (painted_ != look())
+    // A hidden bar is painted whole when it shows; working out its look meanwhile is wasted.
+    if (isVisible() && painted_ != look())
         update();
 }
 

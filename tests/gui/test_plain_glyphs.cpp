@@ -93,6 +93,15 @@ private slots:
         QList<QPointF> positions{QPointF(1, 2)};
         const QPointF origin(4, 13.75);
         QCOMPARE(glyphs->place(text, origin, indexes, positions), !joins);
+        // The furthest glyph's start, found without placing them all.
+        const std::optional<qreal> furthest = glyphs->furthest(text);
+        QCOMPARE(furthest.has_value(), !joins);
+        if (furthest) {
+            qreal expected_furthest = 0;
+            for (const QPointF &at : expected.positions)
+                expected_furthest = std::max(expected_furthest, at.x());
+            QCOMPARE(*furthest, expected_furthest);
+        }
         if (joins) {
             // Nothing is left behind of a row that was refused.
             QCOMPARE(indexes, QList<quint32>{7});
