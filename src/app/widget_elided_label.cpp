@@ -36,12 +36,6 @@ QString on_one_line(QString text)
     return text;
 }
 
-bool printable_ascii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
-}
-
 } // namespace
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
@@ -68,7 +62,7 @@ QString ElidedLabel::shown_text() const
         QString one_line = on_one_line(shown_of_);
         // The status line changes with every batch of readings and nearly always fits: laying
         // it out just to learn that cost more than the rest of the batch's status work.
-        if (printable_ascii(one_line) &&
+        if (is_printable_ascii(one_line) &&
             qint64(one_line.size()) * ascii_advance_bound() <= qint64(width))
             shown_ = std::move(one_line);
         else
@@ -125,7 +119,8 @@ bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, co
     // glyphs go where the style's text drawing puts them, pixel for pixel; for a text running
     // left to right, with no alignment but to an edge or the middle, that is known without it.
     const int horizontal = flags & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
-    if (text.isEmpty() || !printable_ascii(text) || painter.layoutDirection() != Qt::LeftToRight ||
+    if (text.isEmpty() || !is_printable_ascii(text) ||
+        painter.layoutDirection() != Qt::LeftToRight ||
         (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight &&
          horizontal != Qt::AlignHCenter))
         return false;

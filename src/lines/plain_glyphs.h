@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,17 @@
 #include <vector>
 
 class QFont;
+
+// Only printable ASCII: the characters the tables place, and that shape the same drawn alone.
+inline bool is_printable_ascii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+inline bool is_printable_ascii(QLatin1StringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
 
 // Places a row of printable ASCII where the text shaper would, without shaping it: the glyph of
 // each character and the step from one character to the next (its advance with the pair's

@@ -138,8 +138,7 @@ bool isPlainAscii(QStringView text)
 {
     if (text.size() > LAYOUT_PIECE)
         return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    return is_printable_ascii(text);
 }
 
 // How far right of its position a glyph of the font may leave ink: the widest advance or the
@@ -456,8 +455,7 @@ bool LinePane::readPlainAscii(qsizetype index, QString &into) const
         source_->read(index, into);
         return isPlainAscii(into);
     }
-    if (latin1.size() > LAYOUT_PIECE ||
-        !std::all_of(latin1.begin(), latin1.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+    if (latin1.size() > LAYOUT_PIECE || !is_printable_ascii(latin1))
         return false;
     into = latin1; // into the string's own memory when it is large enough
     return true;
