@@ -176,6 +176,8 @@ LinePane::LinePane(QWidget *parent) : QAbstractScrollArea(parent)
     setVerticalScrollBar(scroll_bar_);
     verticalScrollBar()->setSingleStep(1);
     updateRange();
+    jump_timer_.setSingleShot(true);
+    connect(&jump_timer_, &QTimer::timeout, this, &LinePane::updateRows);
 }
 
 LinePane::~LinePane()
@@ -749,8 +751,32 @@ int LinePane::inkOfRow(qsizetype line, const PlainGlyphs *glyphs)
     return furthest ? int(std::ceil(MARGIN + *furthest)) + ink_reach_ : WHOLE_ROW;
 }
 
+void LinePane::setJumpScrollInterval(int ms)
+{
+    jump_interval_ms_ = ms;
+    if (jump_timer_.isActive()) {
+        jump_timer_.stop();
+        updateRows();
+    }
+}
+
+bool LinePane::waitForJump()
+{
+    if (jump_timer_.isActive())
+        return true;
+    if (!painted_at_.isValid() || top_line_ - painted_top_ < std::max(1, rowSlots()))
+        return false;
+    const qint64 left = jump_interval_ms_ - painted_at_.elapsed();
+    if (left <= 0)
+        return false;
+    jump_timer_.start(int(left));
+    return true;
+}
+
 void LinePane::updateRows()
 {
+    if (waitForJump())
+        return;
     const int slot_count = rowSlots();
     // Only plain rows drawn from the glyph tables know where their ink ends.
     const PlainGlyphs *glyphs = plain_glyphs_ ? plain_glyphs_->get() : nullptr;
@@ -986,6 +1012,8 @@ void LinePane::paintEvent(QPaintEvent *event)
     }
     drawn_ink_ = std::move(ink);
     asked_region_ = QRegion();
+    painted_top_ = top_line_;
+    painted_at_.start();
 }
 
 void LinePane::showEvent(QShowEvent *event)

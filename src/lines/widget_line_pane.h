@@ -5,11 +5,13 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QRegion>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -64,6 +66,11 @@ public:
 
     // Shows the last line at the bottom.
     void scrollToEnd();
+    // While the pane follows its end, a flood that carries a whole page or more past since the
+    // last paint shows its newest page at most this often (jump scroll): pages replaced faster
+    // cannot be read, and drawing each one would cost more than everything else its lines cost.
+    static constexpr int JUMP_SCROLL_MS = 250;
+    void setJumpScrollInterval(int ms);
     bool isAtEnd() const;
     // The first line on screen.
     qsizetype firstVisibleLine() const { return top_line_; }
@@ -166,6 +173,8 @@ private:
     // Asks for a repaint of what can differ in each row on screen when their lines or the top
     // changed: from the left edge to the further of the ink drawn there and the ink to come.
     void updateRows();
+    // Whether the repaint updateRows() would ask for waits for the next jump of the page.
+    bool waitForJump();
     int rowSlots() const;
     // The band of the viewport a row slot repaints: the margins belong to the first and last.
     QRect slotBand(int slot, int slot_count) const;
@@ -222,6 +231,10 @@ private:
     std::vector<int> drawn_ink_;
     // Of the row updates asked for since the last paint.
     QRegion asked_region_;
+    qsizetype painted_top_ = -1; // the first line on screen at the latest paint
+    QElapsedTimer painted_at_;
+    QTimer jump_timer_;
+    int jump_interval_ms_ = JUMP_SCROLL_MS;
     mutable qsizetype laid_out_characters_ = 0; // in layouts_, about
     mutable qint64 layout_spent_ns_ = 0;        // on layouts in this turn of the event loop
     mutable bool layout_turn_open_ = false;     // finishLayouts is due

@@ -25,6 +25,8 @@ struct ShownPane
 
     explicit ShownPane(QSize size, const QFont &font = sans(12))
     {
+        // Every step is looked at on screen: a flood's page shows at once.
+        pane->setJumpScrollInterval(0);
         pane->setFont(font);
         pane->resize(size);
         window.resize(size);
@@ -302,6 +304,95 @@ private slots:
                                                   .arg(area_of(painted.region))
                                                   .arg(whole)
                                                   .arg(area_of(beyond))));
+    }
+
+    // Following its end, a pane that a flood carried a page or more past since its last paint
+    // waits for the next jump of the page; the lines are all there meanwhile, and whatever else
+    // asks for a repaint shows the newest page at once.
+    void a_flood_waits_for_the_next_jump_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the wait ends") << u"no wait"_s;
+        QTest::newRow("a shorter wait runs out") << u"short wait"_s;
+        QTest::newRow("the user scrolls up") << u"scroll"_s;
+        QTest::newRow("a selection") << u"select"_s;
+        QTest::newRow("cleared") << u"clear"_s;
+    }
+    void a_flood_waits_for_the_next_jump()
+    {
+        QFETCH(QString, then);
+        ShownPane shown({420, 180});
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        pane->appendText(lines(20, 30));
+        pane->scrollToEnd();
+        settle();
+        const QImage before = on_screen(shown);
+        QCOMPARE(before, painted_whole(*pane));
+
+        pane->setJumpScrollInterval(600000);
+        PaintedArea painted(pane->viewport());
+        pane->appendText(lines(20, 40));
+        pane->scrollToEnd();
+        settle();
+        QCOMPARE(painted.paints, 0);
+        QCOMPARE(on_screen(shown), before);
+        QCOMPARE(pane->lineCount(), 41);
+        QVERIFY(pane->isAtEnd());
+
+        if (then == u"no wait") {
+            pane->setJumpScrollInterval(0);
+        } else if (then == u"short wait") {
+            pane->setJumpScrollInterval(300);
+        } else if (then == u"scroll") {
+            pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->value() - 5);
+        } else if (then == u"select") {
+            const qsizetype top = pane->firstVisibleLine();
+            pane->select({top + 1, 2}, {top + 2, 6});
+        } else if (then == u"clear") {
+            pane->clear();
+        }
+        settle();
+        QTRY_VERIFY(painted.paints > 0);
+        const QString difference = first_difference(on_screen(shown), painted_whole(*pane));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Lines that move the page by less than its height show at once, however recent the last
+    // paint: only a flood waits.
+    void less_than_a_page_shows_at_once_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("more");
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("the first lines") << 0 << 3 << false;
+        QTest::newRow("a full page and a few") << 20 << 3 << false;
+        QTest::newRow("a page less one") << 20 << 9 << false;
+        QTest::newRow("wrapped") << 20 << 3 << true;
+    }
+    void less_than_a_page_shows_at_once()
+    {
+        QFETCH(int, first);
+        QFETCH(int, more);
+        QFETCH(bool, wrap);
+        ShownPane shown({420, 180});
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        pane->setWordWrap(wrap);
+        pane->appendText(lines(first, 30));
+        pane->scrollToEnd();
+        settle();
+        const int page = pane->viewport()->height() / QFontMetrics(pane->font()).lineSpacing();
+        QVERIFY2(more < page, "the lines must fit on one page");
+
+        pane->setJumpScrollInterval(600000);
+        PaintedArea painted(pane->viewport());
+        pane->appendText(lines(more, 30));
+        pane->scrollToEnd();
+        settle();
+        QVERIFY(painted.paints > 0);
+        const QString difference = first_difference(on_screen(shown), painted_whole(*pane));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 };
 
