@@ -16,6 +16,8 @@
 #include <QRawFont>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
@@ -671,6 +673,10 @@ void LinePane::updateRange()
     }
     end_value_ = int(std::min<qsizetype>(end_line_ + (end_row_ > 0 ? 1 : 0), INT_MAX));
     QScrollBar *bar = verticalScrollBar();
+    // The scroll area answers a range change with a queued layout of its bars: needed only
+    // when the bar comes or goes.
+    const bool bar_comes_or_goes = (bar->maximum() > bar->minimum()) != (end_value_ > 0);
+    const QSignalBlocker quiet(bar_comes_or_goes || barsFlash() ? nullptr : bar);
     setting_top_ = true;
     bar->setRange(0, end_value_);
     bar->setPageStep(rows);
@@ -684,6 +690,9 @@ void LinePane::setTop(qsizetype line, int row, bool follow)
     const QuietScrollBar::Batch batch(scroll_bar_);
     top_line_ = line;
     top_row_ = row;
+    // The scroll area answers a value change with scrollContentsBy(), which the pane ignores
+    // here, and with a zero timer that flashes the bar, which matters only where bars flash.
+    const QSignalBlocker quiet(barsFlash() ? nullptr : verticalScrollBar());
     setting_top_ = true;
     verticalScrollBar()->setValue(line == end_line_ && row == end_row_ ? end_value_ : int(line));
     setting_top_ = false;
@@ -691,6 +700,11 @@ void LinePane::setTop(qsizetype line, int row, bool follow)
         updateRows();
     else
         viewport()->update();
+}
+
+bool LinePane::barsFlash() const
+{
+    return style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, verticalScrollBar());
 }
 
 void LinePane::scrollContentsBy(int, int)

@@ -170,6 +170,8 @@ private:
     void announceInsertedText();
     // `follow`: the top moves because the pane follows its end, so only the rows' ink may differ.
     void setTop(qsizetype line, int row, bool follow = false);
+    // Whether the style shows scroll bars only for a moment after each scroll.
+    bool barsFlash() const;
     // Asks for a repaint of what can differ in each row on screen when their lines or the top
     // changed: from the left edge to the further of the ink drawn there and the ink to come.
     void updateRows();

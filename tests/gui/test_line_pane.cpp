@@ -433,6 +433,45 @@ private slots:
         shown.pane->appendText(u"\nnext\n"_s);
         QCOMPARE(shown.pane->toPlainText(), u"\nnext\n"_s);
     }
+
+    // The scroll bar shows once the lines overflow the page and goes when they fit again,
+    // however the batches fall, and the viewport gives it room.
+    void the_scroll_bar_comes_and_goes_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QList<int>>("batches");      // lines appended and followed; -1 clears
+        QTest::addColumn<QList<bool>>("shown_after"); // the bar after each
+        QTest::newRow("fits, overflows, grows")
+            << false << QList<int>{3, 30, 40, 5} << QList<bool>{false, true, true, true};
+        QTest::newRow("overflows at once, cleared, fits")
+            << false << QList<int>{60, -1, 2, 40} << QList<bool>{true, false, false, true};
+        QTest::newRow("wrapped") << true << QList<int>{2, 50, -1, 50}
+                                 << QList<bool>{false, true, false, true};
+    }
+    void the_scroll_bar_comes_and_goes()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(QList<int>, batches);
+        QFETCH(QList<bool>, shown_after);
+        ShownPane shown(wrap);
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        const QScrollBar *bar = pane->verticalScrollBar();
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            if (batches[i] < 0) {
+                pane->clear();
+            } else {
+                for (int l = 0; l < batches[i]; ++l)
+                    pane->appendText(u"line %1\n"_s.arg(l));
+                pane->scrollToEnd();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(bar->isVisible(), shown_after[i], 2000);
+            QCOMPARE(pane->isAtEnd(), true);
+            QCOMPARE(bar->value(), bar->maximum());
+            const int room = shown_after[i] ? bar->width() : 0;
+            QCOMPARE(pane->viewport()->width(), pane->width() - 2 * pane->frameWidth() - room);
+        }
+    }
 };
 
 QTEST_MAIN(TestLinePane)
