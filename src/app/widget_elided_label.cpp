@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -47,7 +48,20 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
 
 void ElidedLabel::set_text(const QString &text)
 {
-    setText(text);
+    if (text != this->text() && isVisible() && updatesEnabled()) {
+        // QLabel::setText asks to repaint all of the label, and so all beneath it too, as the
+        // label is not opaque: a status line that changes only its last digits at every tick
+        // cost that much each time. Updates are held back for the call alone, as
+        // setUpdatesEnabled(true) would ask for the whole label again; what changed is asked for
+        // instead.
+        const QString before = shown_text();
+        setAttribute(Qt::WA_UpdatesDisabled, true);
+        setText(text);
+        setAttribute(Qt::WA_UpdatesDisabled, false);
+        update(changed_region(before, shown_text()));
+    } else {
+        setText(text);
+    }
     setAccessibleDescription(text);
     update_tooltip();
 }
@@ -98,14 +112,24 @@ QSize ElidedLabel::sizeHint() const
     return minimumSizeHint();
 }
 
+QRect ElidedLabel::text_area() const
+{
+    QRect area = contentsRect();
+    area.adjust(margin(), margin(), -margin(), -margin());
+    return area;
+}
+
+int ElidedLabel::text_flags() const
+{
+    return int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
+}
+
 void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     drawFrame(&painter);
-    QRect area = contentsRect();
-    area.adjust(margin(), margin(), -margin(), -margin());
-    const int flags =
-        int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
+    const QRect area = text_area();
+    const int flags = text_flags();
     const QString text = shown_text();
     painted_plain_ = draw_plain(painter, area, flags, text);
     if (!painted_plain_)
@@ -115,12 +139,31 @@ void ElidedLabel::paintEvent(QPaintEvent *)
 
 bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, const QString &text)
 {
+    if (!plan_plain(painter.font(), painter.device()->logicalDpiY(), painter.layoutDirection(),
+                    area, flags, text, run_))
+        return false;
+    QGlyphRun run;
+    run.setRawFont(plain_glyphs_->rawFont());
+    run.setGlyphIndexes(run_.glyphs);
+    run.setPositions(run_.positions);
+    painter.save();
+    if (foregroundRole() != QPalette::NoRole)
+        painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    if (run_.clipped)
+        painter.setClipRect(QRectF(area), Qt::IntersectClip);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    painter.restore();
+    return true;
+}
+
+bool ElidedLabel::plan_plain(const QFont &font, int dpi, Qt::LayoutDirection direction,
+                             const QRect &area, int flags, const QString &text, PlainRun &run)
+{
     // The status line's new text at every tick was most of its cost to paint: shaping it. Its
     // glyphs go where the style's text drawing puts them, pixel for pixel; for a text running
     // left to right, with no alignment but to an edge or the middle, that is known without it.
     const int horizontal = flags & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute;
-    if (text.isEmpty() || !is_printable_ascii(text) ||
-        painter.layoutDirection() != Qt::LeftToRight ||
+    if (text.isEmpty() || !is_printable_ascii(text) || direction != Qt::LeftToRight ||
         (horizontal != Qt::AlignLeft && horizontal != Qt::AlignRight &&
          horizontal != Qt::AlignHCenter))
         return false;
@@ -130,7 +173,7 @@ bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, co
     // A text of blanks alone shows nothing, and has no box for the clipping below.
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; }))
         return false;
-    if (!learn_font(painter.font(), painter.device()->logicalDpiY()))
+    if (!learn_font(font, dpi))
         return false;
 
     // The single line's box as the style places it: its top on a 64th of a pixel, cut toward
@@ -143,27 +186,16 @@ bool ElidedLabel::draw_plain(QPainter &painter, const QRect &area, int flags, co
     else if (flags & Qt::AlignVCenter)
         y_offset = (area.height() - height) / 2;
     const qreal top = qreal(int((area.y() + y_offset) * 64)) / 64;
-    if (!place_plain(text, QPointF(area.x(), top + metrics.ascent()), horizontal, area.width()))
+    if (!place_plain(text, QPointF(area.x(), top + metrics.ascent()), horizontal, area.width(),
+                     run))
         return false;
 
     // The style clips the text to the area unless its box, as wide as the laid out text and
     // as high as the font, lies inside it; in every alignment it does when both fit.
-    const QRectF bounds(area);
-    const bool inside = bounds.contains(QRectF(area.x(), area.y() + y_offset, 1, height));
-    if (inside && !fits_surely(text, area.width()))
+    const bool inside = QRectF(area).contains(QRectF(area.x(), area.y() + y_offset, 1, height));
+    if (inside && !fits_surely(text, run, area.width()))
         return false;
-
-    QGlyphRun run;
-    run.setRawFont(plain_glyphs_->rawFont());
-    run.setGlyphIndexes(glyph_indexes_);
-    run.setPositions(glyph_positions_);
-    painter.save();
-    if (foregroundRole() != QPalette::NoRole)
-        painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    if (!inside)
-        painter.setClipRect(bounds, Qt::IntersectClip);
-    painter.drawGlyphRun(QPointF(0, 0), run);
-    painter.restore();
+    run.clipped = !inside;
     return true;
 }
 
@@ -187,34 +219,70 @@ bool ElidedLabel::learn_font(const QFont &font, int dpi)
     return true;
 }
 
-bool ElidedLabel::place_plain(const QString &text, QPointF origin, int horizontal, int width)
+bool ElidedLabel::place_plain(const QString &text, QPointF origin, int horizontal, int width,
+                              PlainRun &run) const
 {
-    glyph_indexes_.clear();
-    glyph_positions_.clear();
-    if (!plain_glyphs_->place(text, origin, glyph_indexes_, glyph_positions_))
+    run.glyphs.clear();
+    run.positions.clear();
+    if (!plain_glyphs_->place(text, origin, run.glyphs, run.positions))
         return false;
     if (horizontal == Qt::AlignLeft)
         return true;
     // Placed by its whole advance, the blanks at its end included, and again on a 64th of a
     // pixel cut toward zero.
     const qreal advance =
-        glyph_positions_.back().x() - origin.x() + advance_[text.back().unicode() - FIRST];
+        run.positions.back().x() - origin.x() + advance_[text.back().unicode() - FIRST];
     const qreal x_offset = horizontal == Qt::AlignRight ? width - advance : (width - advance) / 2;
     const qreal shift = qreal(int((origin.x() + x_offset) * 64)) / 64 - origin.x();
-    for (QPointF &at : glyph_positions_)
+    for (QPointF &at : run.positions)
         at.rx() += shift;
     return true;
 }
 
-bool ElidedLabel::fits_surely(const QString &text, int width) const
+bool ElidedLabel::fits_surely(const QString &text, const PlainRun &run, int width) const
 {
     // The laid out text's width is never more than the farthest any of its characters
     // reaches, ink included; a pixel more allows for rounding.
     qreal widest = 0;
     for (qsizetype i = 0; i < text.size(); ++i)
-        widest = std::max(widest, glyph_positions_[i].x() - glyph_positions_[0].x() +
+        widest = std::max(widest, run.positions[i].x() - run.positions[0].x() +
                                       reach_[text[i].unicode() - FIRST]);
     return widest + 1 <= width;
+}
+
+QRegion ElidedLabel::changed_region(const QString &before, const QString &after)
+{
+    // All of the label, not only its contents as QLabel asks for: a slanted letter's ink
+    // reaches into the padding.
+    const QRect whole = rect();
+    // Known only in the font the latest paint learnt: before it, the label is painted whole.
+    if (!plain_known_ || !plain_glyphs_ || font() != plain_font_ || logicalDpiY() != plain_dpi_)
+        return whole;
+    const QRect area = text_area();
+    const int flags = text_flags();
+    if (!plan_plain(font(), logicalDpiY(), layoutDirection(), area, flags, before, before_) ||
+        !plan_plain(font(), logicalDpiY(), layoutDirection(), area, flags, after, after_))
+        return whole;
+    // The glyphs before the first that differs, or stands elsewhere, are drawn as they were.
+    const qsizetype common = std::min(before_.glyphs.size(), after_.glyphs.size());
+    qsizetype first = 0;
+    while (first < common && before_.glyphs[first] == after_.glyphs[first] &&
+           before_.positions[first] == after_.positions[first])
+        ++first;
+    if (first == before_.glyphs.size() && first == after_.glyphs.size())
+        return {};
+    // From the leftmost to the rightmost of the glyphs that differ, old or new, with their ink.
+    qreal from = std::numeric_limits<qreal>::max();
+    qreal to = std::numeric_limits<qreal>::lowest();
+    for (const PlainRun *run : {&before_, &after_})
+        for (qsizetype i = first; i < run->positions.size(); ++i) {
+            from = std::min(from, run->positions[i].x());
+            to = std::max(to, run->positions[i].x());
+        }
+    const PlainGlyphs::InkReach reach = plain_glyphs_->inkReach();
+    const int left = int(std::floor(from)) - reach.left;
+    const int right = int(std::ceil(to)) + reach.right;
+    return QRect(left, 0, right - left, height());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)

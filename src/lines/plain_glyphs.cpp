@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 struct PlainGlyphs::Shaped
@@ -71,6 +73,27 @@ QString every_pair(char16_t first, int count)
     visit(visit, 1, 1);
     text.append(text.front()); // the pair that wraps around
     return text;
+}
+
+// The widest advance or the furthest ink of a printable ASCII glyph to the right, whichever is
+// more, with what a slanted glyph leans past its advance; the furthest ink to the left, a
+// negative left bearing. Two pixels more each side for antialiasing and hinting.
+PlainGlyphs::InkReach ink_reach_of(const QFont &font, const QRawFont &raw)
+{
+    const QFontMetricsF metrics(font);
+    qreal right = metrics.maxWidth() - std::min<qreal>(0, metrics.minRightBearing());
+    qreal left = 0;
+    QString ascii;
+    for (char16_t c = 0x20; c < 0x7f; ++c) {
+        ascii.append(QChar(c));
+        left = std::max(left, -metrics.leftBearing(QChar(c)));
+    }
+    for (const quint32 glyph : raw.glyphIndexesForString(ascii)) {
+        const QRectF ink = raw.boundingRect(glyph);
+        right = std::max(right, ink.right());
+        left = std::max(left, -ink.left());
+    }
+    return {int(std::ceil(left)) + 2, int(std::ceil(right)) + 2};
 }
 
 } // namespace
@@ -179,6 +202,7 @@ std::shared_ptr<const PlainGlyphs> PlainGlyphs::learn(const QFont &font)
             }
     if (!missed.isEmpty() && !learnt->learnFrom(missed + u' ', font))
         return nullptr;
+    learnt->ink_reach_ = ink_reach_of(font, learnt->raw_);
     // Rows starting with every character, each over a mix of pairs in new company, must come
     // out exactly as the shaper places them; else the font does more than pairs can tell.
     std::uint32_t seed = 12345;

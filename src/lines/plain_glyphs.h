@@ -41,6 +41,16 @@ public:
 
     const QRawFont &rawFont() const { return raw_; }
 
+    // How far from the position a glyph is placed at its ink may reach, to the left and to the
+    // right, in whole pixels: what a repaint of part of a row must cover for the glyphs that
+    // changed. Too little leaves stale pixels behind; too much only repaints a few more.
+    struct InkReach
+    {
+        int left = 0;
+        int right = 0;
+    };
+    InkReach inkReach() const { return ink_reach_; }
+
     // Appends the glyphs of `text`, printable ASCII only, with its baseline starting at
     // `origin`. False, appending nothing, when two of its characters join into one glyph.
     bool place(QStringView text, QPointF origin, QList<quint32> &glyphs,
@@ -73,6 +83,7 @@ private:
     }
 
     QRawFont raw_;
+    InkReach ink_reach_;
     std::array<quint32, COUNT> glyph_{};
     std::vector<std::int32_t> steps_ = std::vector<std::int32_t>(COUNT * COUNT, UNKNOWN); // 1/64 px
 };

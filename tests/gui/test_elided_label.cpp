@@ -6,11 +6,17 @@
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTextLayout>
+
+#include <optional>
 
 namespace {
 
@@ -60,6 +66,108 @@ void set_status_role(QLabel &label, const QString &status)
     label.setProperty("status", status);
     label.style()->unpolish(&label);
     label.style()->polish(&label);
+}
+
+// The main window's status bar in small: its dark strip with the label in a holder.
+struct StatusStrip
+{
+    QFrame frame;
+    ElidedLabel *label = new ElidedLabel(QString());
+
+    StatusStrip(const QString &sheet, Qt::Alignment alignment)
+    {
+        frame.setProperty("role", QStringLiteral("dark"));
+        auto *layout = new QHBoxLayout(&frame);
+        layout->setContentsMargins(5, 2, 5, 2);
+        label->setAlignment(alignment);
+        label->setStyleSheet(sheet);
+        layout->addWidget(new ElidedLabelHolder(label, &frame), 1);
+        set_status_role(*label, QString());
+        frame.resize(520, frame.sizeHint().height());
+    }
+};
+
+// Lets posted updates and paints run.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// What the window's backing store holds: a repaint of part of the label leaves pixels there
+// from earlier paints, which a grab that paints afresh would never show.
+QImage on_screen(QWidget &window)
+{
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The same text in the same tint, in a strip painted whole. It opens no window of its own:
+// that would take the activation from the shown one, which then repaints whole.
+QImage painted_whole(const StatusStrip &shown, const QString &sheet, Qt::Alignment alignment)
+{
+    StatusStrip fresh(sheet, alignment);
+    fresh.frame.setAttribute(Qt::WA_DontShowOnScreen);
+    fresh.frame.resize(shown.frame.size());
+    fresh.label->set_text(shown.label->text());
+    set_status_role(*fresh.label, shown.label->property("status").toString());
+    fresh.frame.show();
+    settle();
+    return fresh.frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Empty when the images agree, else where they first part.
+QString first_difference(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("sizes %1x%2 and %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("pixel (%1, %2): %3 on screen, %4 painted whole")
+                    .arg(x)
+                    .arg(y)
+                    .arg(actual.pixel(x, y), 8, 16)
+                    .arg(expected.pixel(x, y), 8, 16);
+    return {};
+}
+
+// Adds up what a widget is asked to repaint.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+QString common_prefix(const QString &a, const QString &b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n])
+        ++n;
+    return a.left(n);
+}
+
+qint64 area_of(const QRegion &region)
+{
+    qint64 area = 0;
+    for (const QRect &rect : region)
+        area += qint64(rect.width()) * rect.height();
+    return area;
 }
 
 } // namespace
@@ -324,6 +432,187 @@ private slots:
         QCOMPARE(label.shown_text(),
                  QStringLiteral("Status: ") + message + QStringLiteral(" | Records: 0"));
         QVERIFY(drawn == expected);
+    }
+
+    // After every change of text, what the window shows of the status line is what the same
+    // text in the same tint looks like painted whole: a change that repaints only the glyphs
+    // that differ leaves nothing stale behind, in any font or alignment. A step "@role|text"
+    // changes the tint with the text, as the main window does.
+    void the_window_shows_what_a_whole_repaint_would_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<Qt::Alignment>("alignment");
+        const QString receiving = QStringLiteral("Status: Receiving data... Last: ");
+        const QString cut(300, QLatin1Char('W'));
+        const struct
+        {
+            const char *name;
+            QStringList steps;
+        } sequences[] = {
+            {"digits at the end",
+             {receiving + QStringLiteral("12.50 g"), receiving + QStringLiteral("12.53 g"),
+              receiving + QStringLiteral("12.58 g"), receiving + QStringLiteral("12.58 kg"),
+              receiving + QStringLiteral("7.1 lb")}},
+            {"shorter after longer",
+             {receiving + QStringLiteral("1234.567 kg | Records: 100000"),
+              receiving + QStringLiteral("1 g"), QStringLiteral("Status: Idle")}},
+            {"longer after shorter",
+             {QStringLiteral("Status: Idle"), QStringLiteral("Status: Idle and waiting"),
+              QStringLiteral("Status: Idle and waiting for the scale to settle, Last: 0.000 g")}},
+            {"change in the middle",
+             {QStringLiteral("Status: Connected | Records: 12"),
+              QStringLiteral("Status: Receiving | Records: 12"),
+              QStringLiteral("Status: Reconnect | Records: 12")}},
+            {"kerning around the change",
+             {QStringLiteral("Last: AVA To. 1"), QStringLiteral("Last: AWA To. 1"),
+              QStringLiteral("Last: AWA Tu. 1"), QStringLiteral("Last: AWA T. 1"),
+              QStringLiteral("LAVA"), QStringLiteral("LTVA"), QStringLiteral("Yo"),
+              QStringLiteral("Y.")}},
+            {"non-ASCII and back",
+             {QStringLiteral("Last: 21.5 g"), QStringLiteral("Last: 21.5 \u00B0C"),
+              QStringLiteral("Last: 21.6 \u00B0C"), QStringLiteral("Last: 21.6 g"),
+              QStringLiteral("Last: 21.7 g")}},
+            {"tint with the text",
+             {receiving + QStringLiteral("12.50 g"),
+              QStringLiteral("@success|") + receiving + QStringLiteral("12.51 g"),
+              QStringLiteral("@danger|Status: Lost | Records: 3"),
+              QStringLiteral("@|") + receiving + QStringLiteral("12.52 g"),
+              receiving + QStringLiteral("12.53 g")}},
+            {"cut short, blank, empty",
+             {QStringLiteral("Status: A"), cut, QStringLiteral("Status: B"), QStringLiteral("   "),
+              QStringLiteral("Status: C"), QString(), QStringLiteral("Status: D")}},
+        };
+        const struct
+        {
+            const char *name;
+            QString sheet;
+            Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        } looks[] = {
+            {"theme", QString()},
+            {"serif 13px", QStringLiteral("font: 13px \"DejaVu Serif\";")},
+            {"sans 15px letter spaced",
+             QStringLiteral("font: 15px \"DejaVu Sans\"; letter-spacing: 1.5px;")},
+            {"serif italic 17px", QStringLiteral("font: italic 17px \"DejaVu Serif\";")},
+            {"serif 13px centred", QStringLiteral("font: 13px \"DejaVu Serif\";"),
+             Qt::AlignHCenter | Qt::AlignVCenter},
+            {"theme, right", QString(), Qt::AlignRight | Qt::AlignVCenter},
+        };
+        for (const auto &look : looks)
+            for (const auto &sequence : sequences)
+                QTest::addRow("%s, %s", look.name, sequence.name)
+                    << sequence.steps << look.sheet << look.alignment;
+    }
+    void the_window_shows_what_a_whole_repaint_would()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, sheet);
+        QFETCH(Qt::Alignment, alignment);
+        QCOMPARE(apply_theme(*qApp), std::nullopt);
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        StatusStrip shown(sheet, alignment);
+        shown.frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.frame));
+        if (sheet.contains(QLatin1String("Serif")))
+            QCOMPARE(shown.label->font().family(), QStringLiteral("DejaVu Serif"));
+        if (sheet.contains(QLatin1String("letter-spacing")))
+            QVERIFY(shown.label->font().letterSpacing() != 0);
+        settle();
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            QString text = steps[i];
+            std::optional<QString> role;
+            if (text.startsWith(QLatin1Char('@'))) {
+                const qsizetype bar = text.indexOf(QLatin1Char('|'));
+                role = text.mid(1, bar - 1);
+                text = text.mid(bar + 1);
+            }
+            shown.label->set_text(text);
+            if (role)
+                set_status_role(*shown.label, *role);
+            settle();
+            const QString difference =
+                first_difference(on_screen(shown.frame), painted_whole(shown, sheet, alignment));
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("after step %1 (%2): %3")
+                                                          .arg(i + 1)
+                                                          .arg(text.left(40), difference)));
+        }
+    }
+
+    // In the main window, a reading's new digits at the end of the status line repaint the
+    // label, and the bar beneath it, only from where the text changed; a change of tint or a
+    // text the style draws repaints all of it.
+    void a_tail_change_repaints_only_the_tail_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("tint"); // the tint of the second text; the first's is success
+        QTest::addColumn<bool>("partial");
+        const QString receiving = QStringLiteral("Receiving data... Last: ");
+        QTest::newRow("new digits")
+            << receiving + QStringLiteral("12.50 g") << receiving + QStringLiteral("12.53 g")
+            << QStringLiteral("success") << true;
+        QTest::newRow("longer reading")
+            << receiving + QStringLiteral("9.5 g") << receiving + QStringLiteral("1234.567 kg")
+            << QStringLiteral("success") << true;
+        QTest::newRow("tint changes")
+            << receiving + QStringLiteral("12.50 g") << receiving + QStringLiteral("12.53 g")
+            << QStringLiteral("danger") << false;
+        QTest::newRow("degrees") << receiving + QStringLiteral("21.5 \u00B0C")
+                                 << receiving + QStringLiteral("21.6 \u00B0C")
+                                 << QStringLiteral("success") << false;
+    }
+    void a_tail_change_repaints_only_the_tail()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, tint);
+        QFETCH(bool, partial);
+        QCOMPARE(apply_theme(*qApp), std::nullopt);
+        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        AppFixture f;
+        f.root()->resize(1000, 700);
+        f.root()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.root()));
+        f->update_status(before, QStringLiteral("success"));
+        settle();
+        ElidedLabel &label = *f->ui().status_label;
+        const QString text_before = label.text();
+        QWidget *bar = label.parentWidget()->parentWidget();
+        PaintedArea painted(&label);
+        PaintedArea beneath(bar);
+        f->update_status(after, tint);
+        settle();
+
+        const QRect whole = label.rect();
+        if (!partial) {
+            QVERIFY((QRegion(label.contentsRect()) - painted.region).isEmpty());
+            return;
+        }
+        QVERIFY(label.painted_plain());
+        // From the first character that differs to the end of the longer text, at least...
+        const QFontMetrics metrics = label.fontMetrics();
+        const int x = label.contentsRect().x();
+        const int changed_from =
+            x + metrics.horizontalAdvance(common_prefix(text_before, label.text()));
+        const int text_end = x + std::max(metrics.horizontalAdvance(text_before),
+                                          metrics.horizontalAdvance(label.text()));
+        QVERIFY2(!painted.region.isEmpty(), "the new digits were not repainted");
+        QVERIFY((QRegion(changed_from, 0, std::max(text_end - changed_from, 1), whole.height()) -
+                 painted.region)
+                    .isEmpty());
+        // ... and nothing of the text before it but a glyph's reach, nor far past its end.
+        const int reach = metrics.maxWidth() + 4;
+        QVERIFY2(changed_from - reach > x + 100, "much of the text must stay as it was");
+        const QRegion outside =
+            QRegion(whole) -
+            QRect(changed_from - reach, 0, text_end - changed_from + 2 * reach, whole.height());
+        QVERIFY2((painted.region & outside).isEmpty(),
+                 qPrintable(QStringLiteral("repainted %1 of %2 px")
+                                .arg(area_of(painted.region))
+                                .arg(qint64(whole.width()) * whole.height())));
+        // The bar beneath repaints no more than the label asked for.
+        const QPoint at = label.mapTo(bar, QPoint(0, 0));
+        QVERIFY((beneath.region - painted.region.translated(at)).isEmpty());
     }
 };
 
