@@ -114,30 +114,38 @@ void JournalBlockEncoder::put_length(quint64 n)
 
 bool JournalBlockEncoder::put_text(QStringView text)
 {
-    // Most texts are ASCII: their UTF-8 is their units, and they need neither the check for
-    // lone surrogates nor the encoder.
+    // Most texts are ASCII: their UTF-8 is their units. They are copied and checked in one pass
+    // without branches, which the compiler vectorises; any other text is then written over.
     const char16_t *const units = text.utf16();
     const qsizetype size = text.size();
-    if (std::all_of(units, units + size, [](char16_t u) { return u < 0x80; })) {
-        const qsizetype start = data_.size();
-        data_.resize(start + length_size(quint64(size)) + size);
-        char *out = write_length(data_.data() + start, quint64(size));
-        std::copy(units, units + size, out);
-        return false;
+    const qsizetype start = data_.size();
+    const int ascii_room = length_size(quint64(size));
+    data_.resize(start + ascii_room + size);
+    char *const ascii_at = data_.data() + start + ascii_room;
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        seen |= units[i];
+        ascii_at[i] = char(units[i]);
     }
-    if (!text.isValidUtf16()) {
-        put_length(quint64(text.size()) * 2);
-        data_.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-        return true;
+    if (seen < 0x80) {
+        write_length(data_.data() + start, quint64(size));
+        return false;
     }
     // Room for the length as the longest UTF-8 could need, then the text; the rare length that
     // comes out shorter moves the text down.
-    const qsizetype most = 3 * text.size();
+    const qsizetype most = 3 * size;
     const int room = length_size(quint64(most));
-    const qsizetype start = data_.size();
     data_.resize(start + room + most);
     char *const text_at = data_.data() + start + room;
     const qsizetype length = utf8_.appendToBuffer(text_at, text) - text_at;
+    if (utf8_.hasError()) {
+        // A lone surrogate, which UTF-8 cannot carry: the text goes in as its UTF-16 units.
+        utf8_.resetState();
+        data_.resize(start);
+        put_length(quint64(size) * 2);
+        data_.append(reinterpret_cast<const char *>(units), size * 2);
+        return true;
+    }
     const int used = length_size(quint64(length));
     if (used < room)
         std::memmove(text_at - (room - used), text_at, std::size_t(length));

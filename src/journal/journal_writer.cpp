@@ -2,12 +2,16 @@
 
 #include "journal/journal_worker.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-// How often the GUI thread picks up what the writer reported, while it has work under way.
+// How often the GUI thread looks for what the writer reported, while it has work under way,
+// where it cannot be woken for it.
 constexpr int DELIVERY_PERIOD_MS = 50;
 
 // A batch is kept for reuse only up to this size: one filled by a burst of line noise would
@@ -21,13 +25,13 @@ JournalWriter::JournalWriter(std::chrono::milliseconds commit_interval, QObject 
     : QObject(parent), commit_interval_(commit_interval)
 {
     qRegisterMetaType<JournalCommit>();
-    delivery_.setInterval(DELIVERY_PERIOD_MS);
-    connect(&delivery_, &QTimer::timeout, this, &JournalWriter::deliver);
 }
 
 JournalWriter::~JournalWriter()
 {
     shut_down();
+    // Before the descriptor it watches is closed.
+    delete report_notifier_;
 }
 
 std::optional<QString> JournalWriter::open(const QString &folder, JournalCheck check)
@@ -35,6 +39,7 @@ std::optional<QString> JournalWriter::open(const QString &folder, JournalCheck c
     if (worker_)
         return QStringLiteral("the journal is already open");
     worker_ = std::make_unique<JournalWorker>(this, commit_interval_);
+    watch_reports();
     // The connection belongs to the thread that opens it, so the writer thread opens the file
     // first thing and hands back the outcome.
     std::promise<QString> opened;
@@ -45,6 +50,20 @@ std::optional<QString> JournalWriter::open(const QString &folder, JournalCheck c
         return error;
     on_ = true;
     return std::nullopt;
+}
+
+void JournalWriter::watch_reports()
+{
+    if (report_notifier_ || delivery_)
+        return;
+    if (reports_waiting_.fd() >= 0) {
+        report_notifier_ = new QSocketNotifier(reports_waiting_.fd(), QSocketNotifier::Read, this);
+        connect(report_notifier_, &QSocketNotifier::activated, this, &JournalWriter::deliver);
+    } else {
+        delivery_ = new QTimer(this);
+        delivery_->setInterval(DELIVERY_PERIOD_MS);
+        connect(delivery_, &QTimer::timeout, this, &JournalWriter::deliver);
+    }
 }
 
 void JournalWriter::run(QString folder, JournalCheck check, std::promise<QString> &opened)
@@ -102,8 +121,13 @@ void JournalWriter::push(JournalCommand &&command)
         idle_ = false;
     }
     wake_.notify_one();
-    if (!delivery_.isActive())
-        delivery_.start();
+    poll_for_reports();
+}
+
+void JournalWriter::poll_for_reports()
+{
+    if (delivery_ && !delivery_->isActive())
+        delivery_->start();
 }
 
 void JournalWriter::report(Report report)
@@ -112,6 +136,10 @@ void JournalWriter::report(Report report)
         on_ = false;
     {
         const std::lock_guard lock(mutex_);
+        // The GUI thread empties the list whenever it is woken, so only the first report of a
+        // spell has to wake it.
+        if (reports_.empty())
+            reports_waiting_.raise();
         reports_.push_back(std::move(report));
     }
     // A flush() under way gives up waiting once the journal is off.
@@ -127,8 +155,7 @@ bool JournalWriter::flush(std::chrono::milliseconds timeout)
     idle_ = false;
     const quint64 ticket = ++flushes_asked_;
     wake_.notify_one();
-    if (!delivery_.isActive())
-        delivery_.start();
+    poll_for_reports();
     return flushed_wake_.wait_for(lock, timeout, [&] {
         return flushes_done_ >= ticket || !on_.load();
     }) && flushes_done_ >= ticket;
@@ -148,15 +175,33 @@ void JournalWriter::drop_queue()
 
 void JournalWriter::deliver()
 {
-    std::vector<Report> reports;
-    bool idle = false;
-    {
+    if (delivering_) {
+        // Left for the delivery under way, which looks again once it has emitted its own.
         const std::lock_guard lock(mutex_);
-        reports.swap(reports_);
-        idle = idle_;
+        reports_waiting_.clear();
+        return;
     }
-    if (idle)
-        delivery_.stop();
+    delivering_ = true;
+    for (;;) {
+        std::vector<Report> reports;
+        bool idle = false;
+        {
+            const std::lock_guard lock(mutex_);
+            reports_waiting_.clear();
+            reports.swap(reports_);
+            idle = idle_;
+        }
+        if (idle && delivery_)
+            delivery_->stop();
+        if (reports.empty())
+            break;
+        emit_reports(reports);
+    }
+    delivering_ = false;
+}
+
+void JournalWriter::emit_reports(const std::vector<Report> &reports)
+{
     for (const Report &r : reports) {
         switch (r.kind) {
         case Report::Kind::Begun:
@@ -233,5 +278,6 @@ void JournalWriter::shut_down()
     worker_.reset();
     on_ = false;
     deliver();
-    delivery_.stop();
+    if (delivery_)
+        delivery_->stop();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "journal/journal_types.h"
+#include "serial/wake_signal.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +19,8 @@
 #include <vector>
 
 class JournalWorker;
+class QSocketNotifier;
+class QTimer;
 
 // Commands the GUI thread queues for the writer thread, kept in one queue so they reach the
 // file in the order they were given.
@@ -126,6 +128,11 @@ private:
     };
 
     void push(JournalCommand &&command);
+    // Sets up how the GUI thread learns of reports: woken by the writer thread where the system
+    // allows, else by polling.
+    void watch_reports();
+    // Only where the GUI thread cannot be woken for reports.
+    void poll_for_reports();
     // The writer thread: opens the file, then applies commands and commits as they fall due.
     void run(QString folder, JournalCheck check, std::promise<QString> &opened);
     // Called by the worker in the writer thread.
@@ -133,8 +140,9 @@ private:
     void drop_queue();
     // Called by the worker in the writer thread when it has applied a Flush.
     void flushed();
-    // GUI thread: emits what the writer reported.
+    // GUI thread: emits what the writer reported, in the order reported.
     void deliver();
+    void emit_reports(const std::vector<Report> &reports);
 
     friend class JournalWorker;
 
@@ -144,13 +152,17 @@ private:
     std::atomic<bool> on_{false};
     // Everything between the two threads goes through this mutex and its condition, so the
     // hand-over is plain to see (for readers and for ThreadSanitizer); Qt's queued events are not
-    // used across the threads.
+    // used across the threads. The writer thread only raises reports_waiting_ to wake the GUI
+    // thread, which then takes the reports under the mutex.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<JournalCommand> queue_;
     bool stopping_ = false;
     bool idle_ = true; // nothing queued and nothing uncommitted
     std::vector<Report> reports_;
+    // Raised while reports_ holds something, so the GUI thread wakes once per few reports (a
+    // commit every interval) instead of polling while the writer works.
+    WakeSignal reports_waiting_;
     // Written batches, emptied, for the GUI thread to fill again: their buffers are already
     // the size a tick needs.
     std::vector<JournalBatch> spare_;
@@ -158,8 +170,13 @@ private:
     quint64 flushes_asked_ = 0;
     quint64 flushes_done_ = 0;
     quint64 flushes_applied_ = 0; // writer thread only
-    // Runs on the GUI thread only while the writer has something under way.
-    QTimer delivery_;
+    QSocketNotifier *report_notifier_ = nullptr;
+    // Where the system has no descriptor to wake on: a timer that looks for reports while the
+    // writer has something under way.
+    QTimer *delivery_ = nullptr;
+    // A slot that spins the event loop must not have later reports emitted before the earlier
+    // ones still waiting in the delivery under way.
+    bool delivering_ = false;
 };
 
 Q_DECLARE_METATYPE(JournalCommit)

@@ -35,8 +35,9 @@ public:
         items_.push_back(std::move(item));
     }
 
-    // Puts a batch under one lock, so the batch stays in order and together.
-    void put_all(std::vector<QueueItem> items)
+    // Puts a batch under one lock, so the batch stays in order and together. The items are
+    // moved out; the vector keeps its room, for a caller that fills it again.
+    void put_all(std::vector<QueueItem> &&items)
     {
         if (items.empty())
             return;

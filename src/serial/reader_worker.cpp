@@ -63,11 +63,15 @@ struct ConnectionLink
         return stopped;
     }
 
-    void put(std::vector<QueueItem> items)
+    // Leaves `items` empty, with its room kept for the next read's items.
+    void put(std::vector<QueueItem> &items)
     {
-        std::lock_guard lock(mutex);
-        if (!stopped && queue)
-            queue->put_all(std::move(items));
+        {
+            std::lock_guard lock(mutex);
+            if (!stopped && queue)
+                queue->put_all(std::move(items));
+        }
+        items.clear();
     }
 
     void release()
@@ -173,14 +177,8 @@ void reader_thread_body(const std::shared_ptr<ConnectionLink> &link, const PortO
     link->changed.notify_all();
 }
 
-std::vector<QueueItem> tagged(std::uint64_t id, QList<QByteArray> packets)
-{
-    std::vector<QueueItem> items;
-    items.reserve(packets.size() + 1);
-    for (QByteArray &packet : packets)
-        items.push_back({id, std::move(packet)});
-    return items;
-}
+// Room kept for the items of one read: a few hundred lines is a busy read on a fast line.
+constexpr std::size_t ITEMS_KEPT_MAX = 4096;
 
 // Lends the reader's stop signal to the link for as long as the reader reads.
 struct StopSignalLoan
@@ -205,14 +203,22 @@ void serial_worker(const std::shared_ptr<ConnectionLink> &link, std::unique_ptr<
     ReadGathering gathering;
     const WakeSignal stop_signal;
     const StopSignalLoan loan(*link, stop_signal);
+    // One read's items, tagged as they are framed; the vector is reused from read to read.
+    std::vector<QueueItem> items;
+    const LineFramer::Take take = [&items, id = link->id](QByteArray &&packet) {
+        items.push_back({id, std::move(packet)});
+    };
     try {
         while (!link->stop_requested()) {
             ReadResult read = port->read(stop_signal);
-            std::vector<QueueItem> items = tagged(link->id, framer.feed(read.data));
+            framer.feed(read.data, take);
             if (read.port_error)
                 items.push_back({link->id, std::nullopt});
             if (!items.empty())
-                link->put(std::move(items));
+                link->put(items);
+            // A flood of empty lines in one read would otherwise keep its room for good.
+            if (items.capacity() > ITEMS_KEPT_MAX)
+                items = {};
             if (read.port_error)
                 break;
             const std::chrono::milliseconds wait =
@@ -223,7 +229,8 @@ void serial_worker(const std::shared_ptr<ConnectionLink> &link, std::unique_ptr<
     } catch (...) {
         // Whatever broke the reader, the user must learn that nothing more will arrive.
         try {
-            link->put({QueueItem{link->id, std::nullopt}});
+            std::vector<QueueItem> marker{QueueItem{link->id, std::nullopt}};
+            link->put(marker);
         } catch (...) {
         }
     }

@@ -38,6 +38,30 @@ JournalBatch awkward_rows()
     return b;
 }
 
+// Counts the events that wake the GUI thread for someone: timers, socket notifiers and queued
+// calls, to any object.
+class WakeUpCounter : public QObject
+{
+public:
+    WakeUpCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~WakeUpCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Timer || type == QEvent::SockAct || type == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+qint64 last_console_count(const QSignalSpy &committed)
+{
+    return committed.isEmpty() ? -1 : committed.last().at(0).value<JournalCommit>().console_count;
+}
+
 } // namespace
 
 class TestJournalWriter : public QObject
@@ -245,6 +269,53 @@ private slots:
         }
         QCOMPARE(store->session(next)->previous_session, unclean);
         QVERIFY(!store->session(unclean)->saved());
+    }
+
+    // Lines waiting for their commit give the GUI thread nothing to do; a report, when it comes,
+    // wakes it without any polling.
+    void the_gui_thread_is_woken_only_for_reports()
+    {
+        QTemporaryDir dir;
+        WriterUnderTest w(dir.path(), std::chrono::seconds(60));
+        QVERIFY(!w.open_error);
+        w.writer.begin_session(start_on(QStringLiteral("p")));
+        QVERIFY(w.session(0) != 0);
+        WakeUpCounter wake_ups;
+        w.writer.append(numbered_batch(0, 5));
+        QTest::qWait(300);
+        QCOMPARE(wake_ups.count, 0);
+        QVERIFY(w.writer.flush(std::chrono::seconds(10)));
+        QTRY_COMPARE(last_console_count(w.committed), qint64(5));
+        QVERIFY(wake_ups.count > 0);
+    }
+
+    // A slot that spins the event loop (a message box, say) while later reports come in still
+    // sees them after the ones that were already on their way.
+    void reports_keep_their_order_through_a_nested_event_loop()
+    {
+        QTemporaryDir dir;
+        WriterUnderTest w(dir.path(), std::chrono::seconds(60));
+        QVERIFY(!w.open_error);
+        w.writer.begin_session(start_on(QStringLiteral("p")));
+        QVERIFY(w.session(0) != 0);
+        QList<qint64> seen;
+        bool nested = false;
+        connect(&w.writer, &JournalWriter::committed, this, [&](const JournalCommit &commit) {
+            seen.append(commit.console_count);
+            if (commit.console_count != 5 || nested)
+                return;
+            nested = true;
+            w.writer.append(numbered_batch(7, 3));
+            QVERIFY(w.writer.flush(std::chrono::seconds(10)));
+            QTest::qWait(50);
+        });
+        // Two commits reported before the GUI thread looks: both are delivered together.
+        w.writer.append(numbered_batch(0, 5));
+        QVERIFY(w.writer.flush(std::chrono::seconds(10)));
+        w.writer.append(numbered_batch(5, 2));
+        QVERIFY(w.writer.flush(std::chrono::seconds(10)));
+        QTRY_COMPARE(seen.size(), 3);
+        QCOMPARE(seen, (QList<qint64>{5, 7, 10}));
     }
 
     void a_line_handed_over_is_committed_within_the_interval()

@@ -64,6 +64,10 @@ private slots:
         QTest::newRow("NUL and high bytes pass")
             << Chunks{QByteArray("\x00\xff\x80\r\n", 5)} << Packets{QByteArray("\x00\xff\x80", 3)}
             << qsizetype(0);
+        QTest::newRow("waiting line finished, then whole lines of the same read")
+            << Chunks{"ab", "c\r\nd\r\ne", "\r\n"} << Packets{"abc", "d", "e"} << qsizetype(0);
+        QTest::newRow("whole line, then one whose CR and LF fall in two reads")
+            << Chunks{"a\r\nb", "c\r", "\nd\r\n"} << Packets{"a", "bc", "d"} << qsizetype(0);
         QTest::newRow("empty reads change nothing")
             << Chunks{"", "a", "", "\r", "", "\n", ""} << Packets{"a"} << qsizetype(0);
     }
@@ -103,6 +107,8 @@ private slots:
             << Chunks{"abcdefghij\r\n"} << Packets{"abcd", "efgh", "ij"} << qsizetype(0);
         QTest::newRow("CR at the cut of a long line in one read")
             << Chunks{"abc\rdefgh\r\nxy"} << Packets{"abc", "\rdef", "gh"} << qsizetype(2);
+        QTest::newRow("waiting line finished over the cap, then whole lines")
+            << Chunks{"abc", "defg\r\nhi\r\nj"} << Packets{"abcd", "efg", "hi"} << qsizetype(1);
         QTest::newRow("lone LFs are capped too")
             << Chunks{"a\nb\nc\nd\ne"} << Packets{"a\nb\n", "c\nd\n"} << qsizetype(1);
     }

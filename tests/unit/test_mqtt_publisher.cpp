@@ -278,7 +278,7 @@ private slots:
                 broker.stop();
             if (b == 12) {
                 QTRY_VERIFY(publisher.status().state == MqttPublisher::State::Waiting);
-                QVERIFY(publisher.status().queued > 0);
+                QTRY_VERIFY(publisher.status().queued > 0);
                 QCOMPARE(broker.start(), QString());
             }
             QTest::qWait(30);

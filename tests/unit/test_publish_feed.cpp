@@ -208,7 +208,7 @@ private slots:
         w.writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
         w.writer.append(mixed_rows(0, 6));
         const qint64 s1 = w.session(0);
-        QTRY_VERIFY(!w.committed.isEmpty());
+        QVERIFY(w.writer.flush(std::chrono::seconds(10)));
         std::unique_ptr<JournalStore> store = open_store(dir.path());
         PublishFeed feed(*store, false);
         feed.seek(*feed.position_after({0, 0}));
@@ -235,7 +235,7 @@ private slots:
         WriterUnderTest w(dir.path(), std::chrono::milliseconds(10));
         w.writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
         w.writer.append(mixed_rows(0, 10));
-        QTRY_VERIFY(!w.committed.isEmpty());
+        QVERIFY(w.writer.flush(std::chrono::seconds(10)));
         std::unique_ptr<JournalStore> store = open_store(dir.path());
         PublishFeed feed(*store, true);
         const std::optional<FeedPosition> end = feed.position_after({0, -1});
