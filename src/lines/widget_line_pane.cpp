@@ -143,22 +143,6 @@ bool isPlainAscii(QStringView text)
     return is_printable_ascii(text);
 }
 
-// How far right of its position a glyph of the font may leave ink: the widest advance or the
-// furthest ink of a printable ASCII glyph, whichever is more, with what a slanted glyph leans
-// past its advance, and two pixels for antialiasing and hinting. Too little leaves stale pixels
-// behind; too much only repaints a few more.
-int ink_reach(const QFont &font, const QRawFont &raw)
-{
-    const QFontMetricsF metrics(font);
-    qreal reach = metrics.maxWidth() - std::min<qreal>(0, metrics.minRightBearing());
-    QString ascii;
-    for (char16_t c = 0x20; c < 0x7f; ++c)
-        ascii.append(QChar(c));
-    for (const quint32 glyph : raw.glyphIndexesForString(ascii))
-        reach = std::max(reach, raw.boundingRect(glyph).right());
-    return int(std::ceil(reach)) + 2;
-}
-
 } // namespace
 
 LinePane::LinePane(QWidget *parent) : QAbstractScrollArea(parent)
@@ -937,7 +921,7 @@ void LinePane::paintEvent(QPaintEvent *event)
     if (plain_rows && !plain_glyphs_) {
         plain_glyphs_ = PlainGlyphs::of(painter.font());
         if (*plain_glyphs_)
-            ink_reach_ = ink_reach(painter.font(), (*plain_glyphs_)->rawFont());
+            ink_reach_ = (*plain_glyphs_)->inkReach().right;
     }
     const PlainGlyphs *glyphs = plain_rows ? plain_glyphs_->get() : nullptr;
     // The ink each row slot gets; rows wrapped or laid out may draw anywhere across, and so may

@@ -381,6 +381,9 @@ private slots:
         QVERIFY(a.acquisition().worker_thread()->wait(WAIT));
         QTRY_VERIFY(AppTestAccess::data_queue(a).empty());
         QVERIFY(rig.f.prompts->shown.isEmpty());
+        // Each session's lock file closes when the journal's thread has ended the session, which
+        // on a busy disk may be seconds behind a hundred quick cycles.
+        QVERIFY(AppTestAccess::flush_journal(a));
         QTRY_COMPARE(open_descriptor_count(), descriptors);
 
         {
