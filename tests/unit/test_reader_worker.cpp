@@ -197,6 +197,8 @@ private slots:
         QVERIFY2(reader.open(pty.slave_path()), qPrintable(reader.start.error));
         QVERIFY(pty.send("before\r\n"));
         QVERIFY(poll_until([&] { return reader.queue.size() == 1; }));
+        // Past the line, the reader may still gather a moment before it goes back to the port.
+        QVERIFY(poll_until([&] { return reader_wakeups_during(100) == 0; }));
         const qint64 wakeups = reader_wakeups_during(1500);
         QVERIFY2(wakeups >= 0 && wakeups <= 1, qPrintable(QString::number(wakeups)));
         QVERIFY(pty.send("after the silence\r\n"));
