@@ -2,6 +2,7 @@
 #include "app/widget_elided_label.h"
 #include "lines/plain_glyphs.h"
 #include "support/app_fixture.h"
+#include "support/repaint_probe.h"
 
 #include <QApplication>
 #include <QFont>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTextLayout>
@@ -94,16 +94,6 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// What the window's backing store holds: a repaint of part of the label leaves pixels there
-// from earlier paints, which a grab that paints afresh would never show.
-QImage on_screen(QWidget &window)
-{
-    return window.screen()
-        ->grabWindow(window.winId())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 // The same text in the same tint, in a strip painted whole. It opens no window of its own:
 // that would take the activation from the shown one, which then repaints whole.
 QImage painted_whole(const StatusStrip &shown, const QString &sheet, Qt::Alignment alignment)
@@ -118,56 +108,12 @@ QImage painted_whole(const StatusStrip &shown, const QString &sheet, Qt::Alignme
     return fresh.frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Empty when the images agree, else where they first part.
-QString first_difference(const QImage &actual, const QImage &expected)
-{
-    if (actual.size() != expected.size())
-        return QStringLiteral("sizes %1x%2 and %3x%4")
-            .arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return QStringLiteral("pixel (%1, %2): %3 on screen, %4 painted whole")
-                    .arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y), 8, 16)
-                    .arg(expected.pixel(x, y), 8, 16);
-    return {};
-}
-
-// Adds up what a widget is asked to repaint.
-class PaintedArea : public QObject
-{
-public:
-    explicit PaintedArea(QWidget *widget) { widget->installEventFilter(this); }
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            region += static_cast<QPaintEvent *>(event)->region();
-        return false;
-    }
-};
-
 QString common_prefix(const QString &a, const QString &b)
 {
     qsizetype n = 0;
     while (n < a.size() && n < b.size() && a[n] == b[n])
         ++n;
     return a.left(n);
-}
-
-qint64 area_of(const QRegion &region)
-{
-    qint64 area = 0;
-    for (const QRect &rect : region)
-        area += qint64(rect.width()) * rect.height();
-    return area;
 }
 
 } // namespace
@@ -530,8 +476,8 @@ private slots:
             if (role)
                 set_status_role(*shown.label, *role);
             settle();
-            const QString difference =
-                first_difference(on_screen(shown.frame), painted_whole(shown, sheet, alignment));
+            const QString difference = first_difference(backing_store(shown.frame),
+                                                        painted_whole(shown, sheet, alignment));
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("after step %1 (%2): %3")
                                                           .arg(i + 1)
                                                           .arg(text.left(40), difference)));

@@ -1,8 +1,6 @@
 #include "lines/widget_line_pane.h"
+#include "support/repaint_probe.h"
 
-#include <QPaintEvent>
-#include <QPixmap>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -46,12 +44,10 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// What the window's backing store holds over the pane's text: a partial repaint leaves pixels
-// there from earlier paints, which a grab that paints afresh would never show.
+// What the window's backing store holds over the pane's text.
 QImage on_screen(ShownPane &shown)
 {
-    const QPixmap shot = shown.window.screen()->grabWindow(shown.window.winId());
-    return shot.copy(shown.viewportInWindow()).toImage().convertToFormat(QImage::Format_RGB32);
+    return backing_store(shown.window).copy(shown.viewportInWindow());
 }
 
 // The same lines, selection and top in a fresh pane, painted whole. It opens no window of its
@@ -74,24 +70,6 @@ QImage painted_whole(const LinePane &pane)
     return fresh.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Empty when the images agree, else where they first part.
-QString first_difference(const QImage &actual, const QImage &expected)
-{
-    if (actual.size() != expected.size())
-        return u"sizes %1x%2 and %3x%4"_s.arg(actual.width())
-            .arg(actual.height())
-            .arg(expected.width())
-            .arg(expected.height());
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y))
-                return u"pixel (%1, %2): %3 on screen, %4 painted whole"_s.arg(x)
-                    .arg(y)
-                    .arg(actual.pixel(x, y), 8, 16)
-                    .arg(expected.pixel(x, y), 8, 16);
-    return {};
-}
-
 // `count` lines of `length` characters, each different, for a pane to follow.
 QString lines(int count, int length, QChar fill = u'8')
 {
@@ -104,33 +82,6 @@ QString lines(int count, int length, QChar fill = u'8')
         text += line.left(std::max(length, 0)) + u'\n';
     }
     return text;
-}
-
-// Adds up what a widget is asked to repaint.
-class PaintedArea : public QObject
-{
-public:
-    explicit PaintedArea(QWidget *widget) { widget->installEventFilter(this); }
-    QRegion region;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            region += static_cast<QPaintEvent *>(event)->region();
-            ++paints;
-        }
-        return false;
-    }
-};
-
-qint64 area_of(const QRegion &region)
-{
-    qint64 area = 0;
-    for (const QRect &rect : region)
-        area += qint64(rect.width()) * rect.height();
-    return area;
 }
 
 } // namespace
