@@ -1,8 +1,8 @@
-#include "app/widget_choice_box.h"
-#include "app/widget_toggle_switch.h"
+#include "gui/widgets/choice_box.h"
+#include "gui/widgets/toggle_switch.h"
 #include "support/app_fixture.h"
 
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 // A long run with the journal on keeps only the newest entries of each cache in memory and reads
 // the older ones back from the journal: every reader of the caches sees the same lines as in a
 // run that keeps everything.
-#include "export/export_encoders.h"
-#include "export/export_file.h"
-#include "journal/sessions_window.h"
+#include "core/export/export_encoders.h"
+#include "core/export/export_file.h"
+#include "gui/dialogs/sessions_window.h"
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
 #include "support/file_bytes.h"

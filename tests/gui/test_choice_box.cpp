@@ -1,5 +1,5 @@
-#include "app/bound_variable.h"
-#include "app/widget_choice_box.h"
+#include "gui/widgets/bound_variable.h"
+#include "gui/widgets/choice_box.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

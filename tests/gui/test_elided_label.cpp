@@ -1,6 +1,6 @@
-#include "app/app_startup.h"
-#include "app/widget_elided_label.h"
-#include "lines/plain_glyphs.h"
+#include "gui/app/app_startup.h"
+#include "gui/widgets/status_line.h"
+#include "gui/widgets/plain_glyphs.h"
 #include "support/app_fixture.h"
 #include "support/repaint_probe.h"
 

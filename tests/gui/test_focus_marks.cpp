@@ -1,6 +1,6 @@
-#include "app/app_startup.h"
-#include "app/widget_choice_box.h"
-#include "lines/widget_line_pane.h"
+#include "gui/app/app_startup.h"
+#include "gui/widgets/choice_box.h"
+#include "gui/panes/line_pane.h"
 #include "support/app_fixture.h"
 
 #include <QApplication>

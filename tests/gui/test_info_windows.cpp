@@ -1,10 +1,10 @@
-#include "app/widget_toggle_switch.h"
-#include "dialogs/instructions_text.h"
-#include "dialogs/widget_secondary_window.h"
+#include "gui/widgets/toggle_switch.h"
+#include "gui/dialogs/instructions_text.h"
+#include "gui/dialogs/secondary_window.h"
 #include "support/app_fixture.h"
 #include "support/offscreen_screen.h"
 
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 // The session journal inside the program: what a run leaves on disk, recovery at the next start,
 // a journal that cannot be used, retention, and the Sessions window.
-#include "export/export_encoders.h"
-#include "export/export_file.h"
-#include "journal/sessions_window.h"
+#include "core/export/export_encoders.h"
+#include "core/export/export_file.h"
+#include "gui/dialogs/sessions_window.h"
 #include "support/cache_contents.h"
 #include "support/file_size_limit.h"
 #include "support/journal_fixture.h"
 #include "support/pty_rig.h"
 
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "support/app_fixture.h"
 
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 
 #include <QAction>
 #include <QApplication>

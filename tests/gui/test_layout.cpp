@@ -1,7 +1,7 @@
 // The main window's controls line up, with the theme that sets their sizes.
-#include "app/app_startup.h"
-#include "app/widget_choice_box.h"
-#include "app/widget_toggle_switch.h"
+#include "gui/app/app_startup.h"
+#include "gui/widgets/choice_box.h"
+#include "gui/widgets/toggle_switch.h"
 #include "support/app_fixture.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "app/widget_choice_box.h"
+#include "gui/widgets/choice_box.h"
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
 
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>

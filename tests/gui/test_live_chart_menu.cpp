@@ -1,4 +1,4 @@
-#include "chart/chart_window.h"
+#include "gui/chart/chart_window.h"
 #include "support/app_fixture.h"
 
 #include <QAction>

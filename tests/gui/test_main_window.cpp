@@ -1,10 +1,10 @@
-#include "app/widget_choice_box.h"
-#include "app/widget_toggle_switch.h"
-#include "app/widget_tooltip.h"
+#include "gui/widgets/choice_box.h"
+#include "gui/widgets/toggle_switch.h"
+#include "gui/widgets/tooltip.h"
 #include "support/app_fixture.h"
 #include "support/pty_ports.h"
 
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
 
-#include "lines/cache_lines.h"
-#include "lines/line_texts.h"
-#include "lines/measurement_cache.h"
-#include "lines/packed_text.h"
-#include "lines/widget_line_pane.h"
+#include "core/lines/cache_lines.h"
+#include "core/text/line_texts.h"
+#include "core/lines/measurement_cache.h"
+#include "core/lines/packed_text.h"
+#include "gui/panes/line_pane.h"
 
 #include <QApplication>
 #include <QClipboard>

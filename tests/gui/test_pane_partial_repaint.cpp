@@ -1,4 +1,4 @@
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 #include "support/repaint_probe.h"
 
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
 
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "lines/plain_glyphs.h"
+#include "gui/widgets/plain_glyphs.h"
 
 #include <QFont>
 #include <QGlyphRun>

@@ -1,6 +1,6 @@
 // Options → Publishing...: the dialog, the preferences and the keyring behind it, and readings
 // from a port reaching a real broker through the journal, with the status bar's label.
-#include "publish/app_publishing.h"
+#include "gui/app/app_publishing.h"
 #include "support/cache_contents.h"
 #include "support/file_bytes.h"
 #include "support/mqtt_broker.h"

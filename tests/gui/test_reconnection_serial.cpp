@@ -1,6 +1,6 @@
 // Reconnect Automatically: a port that goes away while connected and comes back, played by
 // pseudo-terminals behind stable device names.
-#include "serial/reader_worker.h"
+#include "core/serial/reader_worker.h"
 #include "support/cache_contents.h"
 #include "support/pty_rig.h"
 

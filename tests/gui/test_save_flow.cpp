@@ -1,4 +1,4 @@
-#include "app/widget_choice_box.h"
+#include "gui/widgets/choice_box.h"
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
 #include "support/file_bytes.h"

@@ -1,4 +1,4 @@
-#include "serial/serial_port.h"
+#include "core/serial/serial_port.h"
 #include "support/app_fixture.h"
 #include "support/pty_ports.h"
 

@@ -1,6 +1,6 @@
 // Windows on a 1600x1000 screen at a scale factor of 2, which leaves 800x500 to lay out in:
 // none may open larger than the screen, and each keeps its place by the usual rule.
-#include "app/app_startup.h"
+#include "gui/app/app_startup.h"
 #include "support/app_fixture.h"
 #include "support/offscreen_screen.h"
 

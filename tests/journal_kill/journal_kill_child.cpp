@@ -4,8 +4,8 @@
 // the journal had been given before it kills this process.
 //   journal_kill_child <journal folder> <device>
 
-#include "journal/journal_writer.h"
-#include "serial/line_framer.h"
+#include "core/journal/journal_writer.h"
+#include "core/serial/line_framer.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lines/measurement_cache.h"
-#include "lines/packed_text.h"
+#include "core/lines/measurement_cache.h"
+#include "core/lines/packed_text.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publish/password_store.h"
+#include "core/publish/password_store.h"
 
 #include <QMap>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_prompts.h"
+#include "gui/widgets/prompts.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "journal/journal_store.h"
-#include "journal/journal_writer.h"
+#include "core/journal/journal_store.h"
+#include "core/journal/journal_writer.h"
 
 #include <QSignalSpy>
 #include <QTest>

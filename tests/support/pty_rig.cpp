@@ -1,6 +1,6 @@
 #include "support/pty_rig.h"
 
-#include "app/widget_choice_box.h"
+#include "gui/widgets/choice_box.h"
 
 #include <QPushButton>
 

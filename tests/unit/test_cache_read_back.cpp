@@ -1,5 +1,5 @@
-#include "lines/measurement_cache.h"
-#include "lines/packed_text.h"
+#include "core/lines/measurement_cache.h"
+#include "core/lines/packed_text.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "chart/chart_feed.h"
-#include "chart/chart_model.h"
-#include "chart/column_decimator.h"
-#include "chart/series_statistics.h"
-#include "lines/local_time.h"
-#include "lines/measurement_cache.h"
+#include "core/chart/chart_feed.h"
+#include "core/chart/chart_model.h"
+#include "core/chart/column_decimator.h"
+#include "core/chart/series_statistics.h"
+#include "core/util/local_time.h"
+#include "core/lines/measurement_cache.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

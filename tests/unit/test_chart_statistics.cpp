@@ -1,5 +1,5 @@
-#include "chart/chart_series.h"
-#include "chart/series_statistics.h"
+#include "core/chart/chart_series.h"
+#include "core/chart/series_statistics.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "lines/decoders.h"
+#include "core/text/decoders.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "export/export_encoders.h"
-#include "export/export_file.h"
+#include "core/export/export_encoders.h"
+#include "core/export/export_file.h"
 #include "support/cache_contents.h"
 #include "support/file_bytes.h"
 

@@ -1,4 +1,4 @@
-#include "export/export_file.h"
+#include "core/export/export_file.h"
 #include "support/cache_contents.h"
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"

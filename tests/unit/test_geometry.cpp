@@ -1,5 +1,5 @@
-#include "app/geometry.h"
-#include "app/resource_path.h"
+#include "gui/widgets/window_geometry.h"
+#include "gui/app/resource_path.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "dialogs/instructions_text.h"
+#include "gui/dialogs/instructions_text.h"
 
 #include <QRegularExpression>
 #include <QTest>

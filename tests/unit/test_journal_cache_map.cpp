@@ -1,4 +1,4 @@
-#include "journal/journal_cache_map.h"
+#include "core/journal/journal_cache_map.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "export/export_file.h"
-#include "journal/journal_export.h"
+#include "core/export/export_file.h"
+#include "core/journal/journal_export.h"
 #include "support/journal_fixture.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "lines/line_patterns.h"
-#include "lines/measurement_extraction.h"
+#include "core/text/line_patterns.h"
+#include "core/text/measurement_extraction.h"
 
 #include <QTest>
 

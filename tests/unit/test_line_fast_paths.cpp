@@ -1,7 +1,7 @@
-#include "lines/line_patterns.h"
-#include "lines/local_time.h"
-#include "lines/measurement_extraction.h"
-#include "lines/time_formats.h"
+#include "core/text/line_patterns.h"
+#include "core/util/local_time.h"
+#include "core/text/measurement_extraction.h"
+#include "core/text/time_formats.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "serial/line_framer.h"
+#include "core/serial/line_framer.h"
 
 #include <QRandomGenerator>
 #include <QTest>

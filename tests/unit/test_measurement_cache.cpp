@@ -1,4 +1,4 @@
-#include "lines/measurement_cache.h"
+#include "core/lines/measurement_cache.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "publish/mqtt_connection.h"
-#include "publish/mqtt_publisher.h"
+#include "core/publish/mqtt_connection.h"
+#include "core/publish/mqtt_publisher.h"
 #include "support/journal_fixture.h"
 #include "support/mqtt_broker.h"
 #include "support/mqtt_subscriber.h"

@@ -1,4 +1,4 @@
-#include "lines/packed_text.h"
+#include "core/lines/packed_text.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "serial/port_settings.h"
+#include "core/serial/port_settings.h"
 
 #include <QTest>
 

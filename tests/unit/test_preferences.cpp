@@ -1,4 +1,4 @@
-#include "settings/preferences.h"
+#include "core/settings/preferences.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "publish/feed_payload.h"
-#include "publish/publish_feed.h"
+#include "core/publish/feed_payload.h"
+#include "core/publish/publish_feed.h"
 #include "support/journal_fixture.h"
 
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // The reader thread with real bytes through a pseudo-terminal and Qt's serial port.
-#include "serial/read_gathering.h"
-#include "serial/reader_worker.h"
-#include "serial/wake_signal.h"
+#include "core/serial/read_gathering.h"
+#include "core/serial/reader_worker.h"
+#include "core/util/wake_signal.h"
 #include "support/pty_ports.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 // Finding the port a lost USB adapter came back under.
-#include "serial/returned_port.h"
+#include "core/serial/returned_port.h"
 
 #include <QTest>
 

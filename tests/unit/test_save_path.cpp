@@ -1,4 +1,4 @@
-#include "export/save_path.h"
+#include "core/export/save_path.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "lines/session.h"
+#include "core/lines/session.h"
 
 #include "support/cache_contents.h"
 

@@ -1,5 +1,5 @@
-#include "settings/settings_file.h"
-#include "settings/settings_json.h"
+#include "core/settings/settings_file.h"
+#include "core/settings/settings_json.h"
 #include "support/file_bytes.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "lines/line_texts.h"
-#include "lines/local_time.h"
-#include "lines/time_formats.h"
+#include "core/text/line_texts.h"
+#include "core/util/local_time.h"
+#include "core/text/time_formats.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/serial_data_logger_app.h"
+#include "gui/app/serial_data_logger_app.h"
 #include "support/app_test_access.h"
 
 #include <QMainWindow>

@@ -1,11 +1,11 @@
 #include "bench_chart.h"
 
 #include "bench_app.h"
-#include "chart/chart_feed.h"
-#include "chart/chart_model.h"
-#include "chart/chart_plot_view.h"
-#include "chart/chart_window.h"
-#include "lines/measurement_cache.h"
+#include "core/chart/chart_feed.h"
+#include "core/chart/chart_model.h"
+#include "gui/chart/chart_plot_view.h"
+#include "gui/chart/chart_window.h"
+#include "core/lines/measurement_cache.h"
 #include "stall_meter.h"
 
 #include <QElapsedTimer>

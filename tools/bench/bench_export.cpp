@@ -1,11 +1,11 @@
 #include "bench_export.h"
 
-#include "export/export_file.h"
-#include "journal/journal_store.h"
-#include "journal/journal_writer.h"
-#include "lines/line_texts.h"
-#include "lines/local_time.h"
-#include "lines/time_formats.h"
+#include "core/export/export_file.h"
+#include "core/journal/journal_store.h"
+#include "core/journal/journal_writer.h"
+#include "core/text/line_texts.h"
+#include "core/util/local_time.h"
+#include "core/text/time_formats.h"
 #include "synthetic_packets.h"
 
 #include <QCoreApplication>

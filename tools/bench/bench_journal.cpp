@@ -1,8 +1,8 @@
 #include "bench_journal.h"
 
-#include "journal/journal_export.h"
-#include "journal/journal_store.h"
-#include "journal/journal_writer.h"
+#include "core/journal/journal_export.h"
+#include "core/journal/journal_store.h"
+#include "core/journal/journal_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "bench_mqtt.h"
 
-#include "journal/journal_store.h"
-#include "journal/journal_writer.h"
-#include "publish/mqtt_publisher.h"
+#include "core/journal/journal_store.h"
+#include "core/journal/journal_writer.h"
+#include "core/publish/mqtt_publisher.h"
 #include "support/mqtt_broker.h"
 
 #include <QCoreApplication>

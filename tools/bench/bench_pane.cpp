@@ -1,11 +1,11 @@
 #include "bench_pane.h"
 
 #include "bench_app.h"
-#include "lines/line_texts.h"
-#include "lines/measurement_cache.h"
-#include "lines/measurement_record.h"
-#include "lines/packed_text.h"
-#include "lines/widget_line_pane.h"
+#include "core/text/line_texts.h"
+#include "core/lines/measurement_cache.h"
+#include "core/lines/measurement_record.h"
+#include "core/lines/packed_text.h"
+#include "gui/panes/line_pane.h"
 #include "process_memory.h"
 #include "stall_meter.h"
 

@@ -7,7 +7,7 @@
 #include "stall_meter.h"
 #include "synthetic_packets.h"
 
-#include "lines/widget_line_pane.h"
+#include "gui/panes/line_pane.h"
 #include <QElapsedTimer>
 
 #include <algorithm>

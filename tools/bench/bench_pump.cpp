@@ -1,6 +1,6 @@
 #include "bench_pump.h"
 
-#include "app/serial_data_logger_app.h"
+#include "gui/app/serial_data_logger_app.h"
 #include "support/app_test_access.h"
 
 // The program's own pump, as Connect starts it: the journal's session, the flag up, then the

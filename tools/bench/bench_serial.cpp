@@ -4,7 +4,7 @@
 #include "pseudo_terminal.h"
 #include "stall_meter.h"
 
-#include "serial/serial_port.h"
+#include "core/serial/serial_port.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #include "bench_startup.h"
 
-#include "app/app_startup.h"
+#include "gui/app/app_startup.h"
 
 #include <QApplication>
 #include <QDir>

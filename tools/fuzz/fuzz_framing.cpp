@@ -5,7 +5,7 @@
 
 #include "fuzz_check.h"
 
-#include "serial/line_framer.h"
+#include "core/serial/line_framer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 
 #include "fuzz_check.h"
 
-#include "journal/journal_store.h"
-#include "journal/journal_writer.h"
+#include "core/journal/journal_store.h"
+#include "core/journal/journal_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 
 #include "fuzz_check.h"
 
-#include "lines/decoders.h"
-#include "lines/line_patterns.h"
-#include "lines/line_texts.h"
-#include "lines/measurement_extraction.h"
+#include "core/text/decoders.h"
+#include "core/text/line_patterns.h"
+#include "core/text/line_texts.h"
+#include "core/text/measurement_extraction.h"
 
 #include <QChar>
 #include <QStringDecoder>

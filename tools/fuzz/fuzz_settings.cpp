@@ -3,7 +3,7 @@
 
 #include "fuzz_check.h"
 
-#include "settings/settings_json.h"
+#include "core/settings/settings_json.h"
 
 #include <QList>
 

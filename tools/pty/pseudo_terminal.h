@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/serial_port.h"
+#include "core/serial/serial_port.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "soak_lines.h"
 
-#include "lines/decoders.h"
-#include "lines/line_patterns.h"
-#include "lines/line_texts.h"
-#include "lines/measurement_extraction.h"
+#include "core/text/decoders.h"
+#include "core/text/line_patterns.h"
+#include "core/text/line_texts.h"
+#include "core/text/measurement_extraction.h"
 
 #include <array>
 

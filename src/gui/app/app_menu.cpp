@@ -1,0 +1,65 @@
+#include "gui/app/serial_data_logger_app.h"
+
+#include "gui/app/app_startup.h"
+#include "gui/widgets/window_geometry.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+void SerialDataLoggerApp::create_menu()
+{
+    // Alt+H and Alt+A open the menus; the window's labels keep other letters.
+    QMenuBar *menu_bar = root_->menuBar();
+
+    // The program's own menus come before Help and About.
+    QMenu *file_menu = menu_bar->addMenu(QStringLiteral("&File"));
+    file_menu->setTearOffEnabled(false);
+    file_menu->addAction(QStringLiteral("&Sessions..."), this, &SerialDataLoggerApp::show_sessions);
+
+    QMenu *view_menu = menu_bar->addMenu(QStringLiteral("&View"));
+    view_menu->setTearOffEnabled(false);
+    view_menu->addAction(QStringLiteral("&Live Chart..."), this,
+                         &SerialDataLoggerApp::show_live_chart);
+
+    _create_options_menu();
+
+    QMenu *help_menu = menu_bar->addMenu(QStringLiteral("&Help"));
+    help_menu->setTearOffEnabled(false);
+    help_menu->addAction(QStringLiteral("&Instructions"), this,
+                         &SerialDataLoggerApp::show_instructions);
+    help_menu->addAction(QStringLiteral("&Contact Information"), this,
+                         &SerialDataLoggerApp::show_contact_info);
+
+    QMenu *about_menu = menu_bar->addMenu(QStringLiteral("&About"));
+    about_menu->setTearOffEnabled(false);
+    about_menu->addAction(QStringLiteral("&Version"), this,
+                          &SerialDataLoggerApp::show_version_info);
+    about_menu->addAction(QStringLiteral("&Ardvane"), this,
+                          &SerialDataLoggerApp::open_about_us_website);
+}
+
+void SerialDataLoggerApp::open_about_us_website()
+{
+    // Only a launcher that fails with an error is reported; "no browser found" is its own business.
+    if (auto error = services_.prompts->open_url(QUrl(QStringLiteral(LOGGER_WEBSITE_URL)))) {
+        services_.prompts->show_error(
+            root_, QStringLiteral("Error"),
+            QStringLiteral("Could not open website. Error: %1").arg(*error));
+    }
+}
+
+void SerialDataLoggerApp::center_toplevel(QWidget *window, int width, int height)
+{
+    // Layout work still queued could change the main window's size.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Like center_window: the position is the frame's, the size the client area's.
+    const WindowGeometry main_window{root_->width(), root_->height(), root_->x(), root_->y()};
+    // Never larger than the screen leaves room for, with a frame like the main window's.
+    const WindowGeometry g =
+        center_toplevel_geometry(main_window, width, height, window_size_limit(root_));
+    window->resize(g.width, g.height);
+    window->move(g.x, g.y);
+}

@@ -1,0 +1,34 @@
+#include "gui/app/serial_data_logger_app.h"
+
+#include "gui/panes/pane_batcher.h"
+
+#include <QMainWindow>
+
+void SerialDataLoggerApp::_log_to_console(const QString &message)
+{
+    const QString line = session_.add_console_entry(message);
+    panes_->append_console(line);
+    _journal_add_console(line);
+}
+
+void SerialDataLoggerApp::update_display(const QString &message)
+{
+    panes_->append_display(message, auto_scroll_var.get());
+}
+
+void SerialDataLoggerApp::clear_data_and_display()
+{
+    if (acquisition_.is_running()) {
+        const bool ok = services_.prompts->ask_ok_cancel(
+            root_, QStringLiteral("Clear Data"),
+            QStringLiteral("This will clear both displays and the internal cache. Continue?"));
+        if (!ok)
+            return;
+    }
+    panes_->clear();
+    session_.clear();
+    chart_feed_.clear();
+    _journal_cleared();
+    _update_save_button_state();
+    update_status(QStringLiteral("Display and cache cleared."), QStringLiteral("warning"));
+}
