@@ -1,8 +1,8 @@
 // Renders the real main window and each secondary window into PNG files, for the user docs.
 // Usage: serial-logger-screenshots [output folder]   (run under X, e.g. xvfb-run -a)
+#include "core/chart/chart_model.h"
 #include "gui/app/app_startup.h"
 #include "gui/app/serial_data_logger_app.h"
-#include "core/chart/chart_model.h"
 #include "gui/chart/chart_window.h"
 #include "gui/panes/line_pane.h"
 #include "support/app_test_access.h"

@@ -1,7 +1,7 @@
 #include "core/chart/chart_feed.h"
+#include "core/lines/measurement_cache.h"
 #include "gui/chart/chart_plot_view.h"
 #include "gui/chart/chart_window.h"
-#include "core/lines/measurement_cache.h"
 #include "support/fake_prompts.h"
 
 #include <QAbstractButton>

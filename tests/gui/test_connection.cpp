@@ -1,6 +1,6 @@
 // Port scan, Connect and Disconnect, with pseudo-terminals opened through Qt's serial port.
-#include "gui/widgets/choice_box.h"
 #include "core/serial/reader_worker.h"
+#include "gui/widgets/choice_box.h"
 #include "support/pty_rig.h"
 
 #include <QJsonDocument>

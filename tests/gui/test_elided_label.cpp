@@ -1,6 +1,6 @@
 #include "gui/app/app_startup.h"
-#include "gui/widgets/status_line.h"
 #include "gui/widgets/plain_glyphs.h"
+#include "gui/widgets/status_line.h"
 #include "support/app_fixture.h"
 #include "support/repaint_probe.h"
 

@@ -1,6 +1,6 @@
 #include "gui/app/app_startup.h"
-#include "gui/widgets/choice_box.h"
 #include "gui/panes/line_pane.h"
+#include "gui/widgets/choice_box.h"
 #include "support/app_fixture.h"
 
 #include <QApplication>

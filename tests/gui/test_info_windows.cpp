@@ -1,6 +1,6 @@
-#include "gui/widgets/toggle_switch.h"
 #include "gui/dialogs/instructions_text.h"
 #include "gui/dialogs/secondary_window.h"
+#include "gui/widgets/toggle_switch.h"
 #include "support/app_fixture.h"
 #include "support/offscreen_screen.h"
 

@@ -1,7 +1,7 @@
 // The main window by keyboard alone: access keys, tab switching, the focus after Connect and
 // Disconnect.
-#include "gui/widgets/choice_box.h"
 #include "gui/panes/line_pane.h"
+#include "gui/widgets/choice_box.h"
 #include "support/pty_rig.h"
 
 #include <QAction>

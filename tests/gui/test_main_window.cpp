@@ -247,9 +247,9 @@ private slots:
             ports->set_names({QStringLiteral("/dev/") + long_text});
             a.populate_com_ports();
         } else {
-            for (BoundText *variable : {&a.parity_var, &a.encoding_var, &a.databits_var,
-                                        &a.stopbits_var, &a.baud_var, &a.file_format_var,
-                                        &a.output_filepath, &a.port_var})
+            for (BoundText *variable :
+                 {&a.parity_var, &a.encoding_var, &a.databits_var, &a.stopbits_var, &a.baud_var,
+                  &a.file_format_var, &a.output_filepath, &a.port_var})
                 variable->set(long_text);
             a.ui().time_format_combo->show_text(long_text);
             a.ui().save_mode_combo->show_text(long_text);
@@ -284,7 +284,8 @@ private slots:
                              QStringLiteral(" g | Records: 1");
         QCOMPARE(status->text(), full);
         QVERIFY(status->shown_text().endsWith(QChar(0x2026)));
-        QVERIFY(status->shown_text().startsWith(QStringLiteral("Status: Receiving data... Last: 77")));
+        QVERIFY(
+            status->shown_text().startsWith(QStringLiteral("Status: Receiving data... Last: 77")));
         QVERIFY(status->fontMetrics().horizontalAdvance(status->shown_text()) <=
                 status->contentsRect().width());
         QCOMPARE(status->toolTip(), full);

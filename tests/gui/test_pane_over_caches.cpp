@@ -4,9 +4,9 @@
 #include "support/cache_contents.h"
 
 #include "core/lines/cache_lines.h"
-#include "core/text/line_texts.h"
 #include "core/lines/measurement_cache.h"
 #include "core/lines/packed_text.h"
+#include "core/text/line_texts.h"
 #include "gui/panes/line_pane.h"
 
 #include <QApplication>

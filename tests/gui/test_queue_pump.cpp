@@ -1,7 +1,7 @@
 // The pump between the reader thread and the window, fed by real bytes through a pseudo-terminal.
-#include "gui/panes/line_pane.h"
 #include "core/serial/line_framer.h"
 #include "core/serial/reader_worker.h"
+#include "gui/panes/line_pane.h"
 #include "support/cache_contents.h"
 #include "support/file_bytes.h"
 #include "support/pty_rig.h"

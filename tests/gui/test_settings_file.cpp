@@ -1,7 +1,7 @@
-#include "gui/widgets/choice_box.h"
-#include "gui/widgets/toggle_switch.h"
 #include "core/serial/serial_port.h"
 #include "core/settings/settings_json.h"
+#include "gui/widgets/choice_box.h"
+#include "gui/widgets/toggle_switch.h"
 #include "support/app_fixture.h"
 #include "support/file_bytes.h"
 

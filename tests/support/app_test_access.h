@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/app/serial_data_logger_app.h"
 #include "gui/app/app_journal.h"
+#include "gui/app/serial_data_logger_app.h"
 
 // Sets up state that the public flows would need a port or a long run to reach. Reading goes
 // through the application object's own accessors.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pseudo_terminal.h"
 #include "core/serial/handoff_queue.h"
 #include "core/serial/serial_port.h"
+#include "pseudo_terminal.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -22,4 +22,3 @@ struct PtyRig
 
 // Where the connection controls differ from the connected or disconnected form; empty if none.
 QStringList connection_form_mismatches(SerialDataLoggerApp &app, bool connected);
-

@@ -2,8 +2,8 @@
 #include "core/chart/chart_model.h"
 #include "core/chart/column_decimator.h"
 #include "core/chart/series_statistics.h"
-#include "core/util/local_time.h"
 #include "core/lines/measurement_cache.h"
+#include "core/util/local_time.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

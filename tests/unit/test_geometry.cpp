@@ -1,5 +1,5 @@
-#include "gui/widgets/window_geometry.h"
 #include "gui/app/resource_path.h"
+#include "gui/widgets/window_geometry.h"
 
 #include <QTest>
 
@@ -65,8 +65,8 @@ private slots:
             << "640x400+80+50" << 800 << 600 << 700 << 470 << "700x470+50+15";
         QTest::newRow("small window stays as asked")
             << "640x400+80+50" << 280 << 140 << 800 << 470 << "280x140+260+180";
-        QTest::newRow("exactly the limit") << "640x400+80+50" << 800 << 470 << 800 << 470
-                                           << "800x470+0+15";
+        QTest::newRow("exactly the limit")
+            << "640x400+80+50" << 800 << 470 << 800 << 470 << "800x470+0+15";
     }
     void center_toplevel_within_a_limit()
     {
@@ -93,7 +93,8 @@ private slots:
         QTest::newRow("instructions") << "800x600+100+50" << 800 << 600 << "800x600+100+50";
         QTest::newRow("contact") << "800x600+100+50" << 300 << 150 << "300x150+350+275";
         QTest::newRow("welcome") << "800x600+100+50" << 500 << 200 << "500x200+250+250";
-        QTest::newRow("wider than main rounds down") << "799x600+0+0" << 800 << 600 << "800x600+-1+0";
+        QTest::newRow("wider than main rounds down")
+            << "799x600+0+0" << 800 << 600 << "800x600+-1+0";
         QTest::newRow("taller by 100 gives -50") << "800x500+0+0" << 800 << 600 << "800x600+0+-50";
     }
     void center_toplevel()
@@ -103,7 +104,8 @@ private slots:
         QFETCH(int, height);
         QFETCH(QString, geometry);
         const QStringList parts = main.split(QRegularExpression(QStringLiteral("[x+]")));
-        const WindowGeometry m{parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()};
+        const WindowGeometry m{parts[0].toInt(), parts[1].toInt(), parts[2].toInt(),
+                               parts[3].toInt()};
         QCOMPARE(center_toplevel_geometry(m, width, height).to_string(), geometry);
     }
 
@@ -112,9 +114,12 @@ private slots:
         QTest::addColumn<QString>("app_dir");
         QTest::addColumn<bool>("bundle");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("build tree: next to the executable") << "/home/u/build/src" << false << "/home/u/build/src";
-        QTest::newRow("installed: the data folder") << "/usr/local/bin" << false << "/usr/local/share/serial-data-logger";
-        QTest::newRow("macOS bundle: Resources") << "/Applications/L.app/Contents/MacOS" << true << "/Applications/L.app/Contents/Resources";
+        QTest::newRow("build tree: next to the executable")
+            << "/home/u/build/src" << false << "/home/u/build/src";
+        QTest::newRow("installed: the data folder")
+            << "/usr/local/bin" << false << "/usr/local/share/serial-data-logger";
+        QTest::newRow("macOS bundle: Resources") << "/Applications/L.app/Contents/MacOS" << true
+                                                 << "/Applications/L.app/Contents/Resources";
     }
     void resource_directory()
     {
@@ -122,7 +127,8 @@ private slots:
         QFETCH(bool, bundle);
         QFETCH(QString, expected);
         QCOMPARE(resource_directory_for(app_dir, QStringLiteral("/usr/local/bin"),
-                                        QStringLiteral("/usr/local/share/serial-data-logger"), bundle),
+                                        QStringLiteral("/usr/local/share/serial-data-logger"),
+                                        bundle),
                  expected);
     }
 

@@ -1,7 +1,7 @@
 #include "core/text/line_patterns.h"
-#include "core/util/local_time.h"
 #include "core/text/measurement_extraction.h"
 #include "core/text/time_formats.h"
+#include "core/util/local_time.h"
 
 #include <QTest>
 

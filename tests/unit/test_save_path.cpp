@@ -92,8 +92,7 @@ private slots:
         QTest::newRow("measurements over a Log") << measurements << "/data/run1.Log" << true;
         QTest::newRow("measurements over a CSV") << measurements << "/data/run1.csv" << false;
         QTest::newRow("measurements over a TXT") << measurements << "/data/run1.txt" << false;
-        QTest::newRow("measurements over a .log.csv") << measurements << "/data/a.log.csv"
-                                                      << false;
+        QTest::newRow("measurements over a .log.csv") << measurements << "/data/a.log.csv" << false;
     }
     void names_other_export()
     {

@@ -1,6 +1,6 @@
 #include "core/text/line_texts.h"
-#include "core/util/local_time.h"
 #include "core/text/time_formats.h"
+#include "core/util/local_time.h"
 
 #include <QTest>
 

@@ -3,9 +3,9 @@
 #include "bench_app.h"
 #include "core/chart/chart_feed.h"
 #include "core/chart/chart_model.h"
+#include "core/lines/measurement_cache.h"
 #include "gui/chart/chart_plot_view.h"
 #include "gui/chart/chart_window.h"
-#include "core/lines/measurement_cache.h"
 #include "stall_meter.h"
 
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "core/journal/journal_store.h"
 #include "core/journal/journal_writer.h"
 #include "core/text/line_texts.h"
-#include "core/util/local_time.h"
 #include "core/text/time_formats.h"
+#include "core/util/local_time.h"
 #include "synthetic_packets.h"
 
 #include <QCoreApplication>

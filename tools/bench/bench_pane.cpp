@@ -1,10 +1,10 @@
 #include "bench_pane.h"
 
 #include "bench_app.h"
-#include "core/text/line_texts.h"
 #include "core/lines/measurement_cache.h"
 #include "core/lines/measurement_record.h"
 #include "core/lines/packed_text.h"
+#include "core/text/line_texts.h"
 #include "gui/panes/line_pane.h"
 #include "process_memory.h"
 #include "stall_meter.h"

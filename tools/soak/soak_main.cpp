@@ -9,8 +9,8 @@
 #include "pseudo_terminal.h"
 #include "soak_lines.h"
 
-#include "gui/widgets/prompts.h"
 #include "gui/app/serial_data_logger_app.h"
+#include "gui/widgets/prompts.h"
 
 #include <QApplication>
 #include <QDir>

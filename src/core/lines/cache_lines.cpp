@@ -1,8 +1,8 @@
 #include "core/lines/cache_lines.h"
 
-#include "core/text/line_texts.h"
 #include "core/lines/measurement_cache.h"
 #include "core/lines/packed_text.h"
+#include "core/text/line_texts.h"
 
 qsizetype ConsoleLines::entries() const
 {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/util/index_iterator.h"
 #include "core/lines/measurement_record.h"
 #include "core/lines/packed_text.h"
-#include "core/util/paged_vector.h"
 #include "core/lines/read_back.h"
+#include "core/util/index_iterator.h"
+#include "core/util/paged_vector.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/lines/read_back.h"
 #include "core/util/index_iterator.h"
 #include "core/util/paged_vector.h"
-#include "core/lines/read_back.h"
 
 #include <QLatin1StringView>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/util/local_time.h"
 #include "core/lines/measurement_cache.h"
 #include "core/lines/measurement_record.h"
 #include "core/lines/packed_text.h"
 #include "core/text/time_formats.h"
+#include "core/util/local_time.h"
 
 #include <QByteArray>
 #include <QRegularExpression>

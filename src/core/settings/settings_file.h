@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/util/local_time.h"
 #include "core/settings/settings_json.h"
+#include "core/util/local_time.h"
 
 #include <QByteArray>
 #include <QJsonObject>

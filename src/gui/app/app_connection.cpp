@@ -1,7 +1,7 @@
 #include "gui/app/serial_data_logger_app.h"
 
-#include "gui/panes/pane_batcher.h"
 #include "core/serial/port_settings.h"
+#include "gui/panes/pane_batcher.h"
 
 #include <QMainWindow>
 

@@ -1,10 +1,10 @@
 #include "gui/app/serial_data_logger_app.h"
 
-#include "gui/app/app_journal.h"
-#include "gui/panes/pane_batcher.h"
-#include "gui/panes/line_pane.h"
-#include "gui/app/app_publishing.h"
 #include "core/settings/settings_json.h"
+#include "gui/app/app_journal.h"
+#include "gui/app/app_publishing.h"
+#include "gui/panes/line_pane.h"
+#include "gui/panes/pane_batcher.h"
 
 #include <QCloseEvent>
 #include <QDir>

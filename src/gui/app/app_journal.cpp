@@ -1,7 +1,7 @@
 #include "gui/app/serial_data_logger_app.h"
 
-#include "gui/app/app_journal.h"
 #include "core/text/line_texts.h"
+#include "gui/app/app_journal.h"
 #include "gui/panes/pane_batcher.h"
 
 #include <QDateTime>

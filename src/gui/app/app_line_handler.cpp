@@ -1,8 +1,8 @@
 #include "gui/app/serial_data_logger_app.h"
 
-#include "gui/widgets/choice_box.h"
 #include "core/text/line_texts.h"
 #include "gui/panes/pane_batcher.h"
+#include "gui/widgets/choice_box.h"
 
 void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
 {

@@ -1,11 +1,11 @@
 #include "gui/app/serial_data_logger_app.h"
 
-#include "gui/widgets/choice_box.h"
-#include "gui/widgets/toggle_switch.h"
 #include "core/lines/cache_lines.h"
+#include "gui/panes/line_pane.h"
 #include "gui/panes/pane_batcher.h"
 #include "gui/panes/pane_copy_prompts.h"
-#include "gui/panes/line_pane.h"
+#include "gui/widgets/choice_box.h"
+#include "gui/widgets/toggle_switch.h"
 
 #include <QLineEdit>
 #include <QMainWindow>

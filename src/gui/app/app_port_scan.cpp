@@ -1,7 +1,7 @@
 #include "gui/app/serial_data_logger_app.h"
 
-#include "gui/widgets/choice_box.h"
 #include "core/serial/serial_port.h"
+#include "gui/widgets/choice_box.h"
 
 #include <exception>
 

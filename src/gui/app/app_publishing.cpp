@@ -1,9 +1,9 @@
 #include "gui/app/serial_data_logger_app.h"
 
-#include "gui/app/app_journal.h"
-#include "gui/app/app_publishing.h"
 #include "core/publish/mqtt_options.h"
 #include "core/publish/password_store.h"
+#include "gui/app/app_journal.h"
+#include "gui/app/app_publishing.h"
 #include "gui/dialogs/publishing_dialog.h"
 
 #include <QHBoxLayout>

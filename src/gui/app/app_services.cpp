@@ -1,8 +1,8 @@
 #include "gui/app/app_services.h"
 
-#include "core/util/console_output.h"
 #include "core/publish/password_store.h"
 #include "core/serial/serial_port.h"
+#include "core/util/console_output.h"
 
 Services Services::with_defaults() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/widgets/prompts.h"
 #include "core/util/local_time.h"
+#include "gui/widgets/prompts.h"
 
 #include <cstddef>
 #include <functional>

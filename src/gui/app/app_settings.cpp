@@ -1,7 +1,7 @@
 #include "gui/app/serial_data_logger_app.h"
 
-#include "gui/widgets/choice_box.h"
 #include "core/settings/settings_file.h"
+#include "gui/widgets/choice_box.h"
 
 #include <QJsonValue>
 #include <QTimer>

@@ -1,9 +1,9 @@
 #include "gui/app/app_startup.h"
 
 #include "core/util/console_output.h"
-#include "gui/widgets/window_placement.h"
 #include "gui/app/resource_path.h"
 #include "gui/app/serial_data_logger_app.h"
+#include "gui/widgets/window_placement.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "gui/app/main_window_ui.h"
 
+#include "core/text/decoders.h"
+#include "gui/panes/line_pane.h"
 #include "gui/widgets/choice_box.h"
 #include "gui/widgets/status_line.h"
 #include "gui/widgets/toggle_switch.h"
 #include "gui/widgets/tooltip.h"
-#include "core/text/decoders.h"
-#include "gui/panes/line_pane.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 void set_windows_app_id_impl()
 {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "gui/app/app_services.h"
-#include "gui/widgets/bound_variable.h"
-#include "gui/app/main_window_ui.h"
 #include "core/chart/chart_feed.h"
 #include "core/chart/chart_model.h"
 #include "core/lines/session.h"
 #include "core/serial/acquisition.h"
 #include "core/settings/preferences.h"
+#include "gui/app/app_services.h"
+#include "gui/app/main_window_ui.h"
+#include "gui/widgets/bound_variable.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "gui/chart/chart_window.h"
 
-#include "gui/widgets/prompts.h"
-#include "gui/chart/chart_plot_view.h"
 #include "core/chart/series_statistics.h"
+#include "gui/chart/chart_plot_view.h"
+#include "gui/widgets/prompts.h"
 
 #include <QButtonGroup>
 #include <QChart>

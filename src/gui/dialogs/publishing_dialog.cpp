@@ -1,8 +1,8 @@
 #include "gui/dialogs/publishing_dialog.h"
 
-#include "gui/widgets/prompts.h"
 #include "core/publish/mqtt_connection.h"
 #include "core/publish/mqtt_options.h"
+#include "gui/widgets/prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "gui/dialogs/sessions_window.h"
 
-#include "gui/widgets/prompts.h"
 #include "core/export/export_encoders.h"
 #include "core/journal/journal_export.h"
 #include "core/journal/journal_live_lock.h"
 #include "core/journal/journal_store.h"
+#include "gui/widgets/prompts.h"
 
 #include <QDateTime>
 #include <QFileInfo>

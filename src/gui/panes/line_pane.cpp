@@ -1,8 +1,8 @@
 #include "gui/panes/line_pane.h"
 
 #include "core/lines/own_lines.h"
-#include "gui/widgets/plain_glyphs.h"
 #include "gui/panes/quiet_scroll_bar.h"
+#include "gui/widgets/plain_glyphs.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/panes/large_copy_host.h"
 #include "core/lines/line_source.h"
+#include "gui/panes/large_copy_host.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

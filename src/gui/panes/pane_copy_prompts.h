@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gui/widgets/prompts.h"
 #include "gui/panes/large_copy_host.h"
+#include "gui/widgets/prompts.h"
 
 #include <memory>
 

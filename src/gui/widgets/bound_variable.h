@@ -12,8 +12,7 @@ class BoundText : public QObject
 public:
     explicit BoundText(QString initial = {}, QObject *parent = nullptr)
         : QObject(parent), value_(std::move(initial))
-    {
-    }
+    {}
     const QString &get() const { return value_; }
     void set(const QString &value)
     {
@@ -34,8 +33,7 @@ class BoundFlag : public QObject
 public:
     explicit BoundFlag(bool initial = false, QObject *parent = nullptr)
         : QObject(parent), value_(initial)
-    {
-    }
+    {}
     bool get() const { return value_; }
     void set(bool value)
     {

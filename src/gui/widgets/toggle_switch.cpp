@@ -46,8 +46,8 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     p.setBrush(isChecked() ? palette().color(QPalette::HighlightedText) : off);
     p.drawEllipse(QRectF(knob_x, track.top() + 3, knob, knob));
 
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                             QPalette::WindowText));
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const QRect text_rect(track_width + gap, 0, width() - track_width - gap, height());
     p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, text());
 

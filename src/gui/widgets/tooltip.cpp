@@ -23,8 +23,8 @@ void Tooltip::show_tooltip()
     QFont font(QStringLiteral("tahoma"), 9);
     font.setWeight(QFont::Normal);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral(
-        "QLabel { background: #ffffe0; color: #000000; border: 1px solid #000000; padding: 5px; }"));
+    label->setStyleSheet(QStringLiteral("QLabel { background: #ffffe0; color: #000000; border: 1px "
+                                        "solid #000000; padding: 5px; }"));
     label->adjustSize();
     label->move(widget->mapToGlobal(QPoint(0, 0)) + QPoint(25, 25));
     label->show();
