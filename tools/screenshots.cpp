@@ -5,6 +5,7 @@
 #include "gui/app/serial_data_logger_app.h"
 #include "gui/chart/chart_window.h"
 #include "gui/panes/line_pane.h"
+#include "gui/widgets/choice_box.h"
 #include "support/app_test_access.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -84,9 +86,9 @@ void fill_sample_data(SerialDataLoggerApp &app)
     }
     app.ui().debug_console->appendText(QStringLiteral("[10:30:08.400] RAW → ----------------\n"));
     AppTestAccess::set_records_received(app, 8);
-    app.port_var.set(QStringLiteral("/dev/ttyUSB0"));
-    app.output_filepath.set(QDir::homePath() +
-                            QStringLiteral("/Ardvane_Log_2025-08-15_10-30-00.csv"));
+    app.ui().com_port_combo->show_text(QStringLiteral("/dev/ttyUSB0"));
+    app.ui().file_path_entry->setText(QDir::homePath() +
+                                      QStringLiteral("/Ardvane_Log_2025-08-15_10-30-00.csv"));
     app.ui().connect_button->setEnabled(false);
     app.ui().disconnect_button->setEnabled(true);
     app.update_status(QStringLiteral("Receiving data... Last: 1.2347 kg"),

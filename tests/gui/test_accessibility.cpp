@@ -123,7 +123,7 @@ private slots:
         QVERIFY(text);
         QVERIFY(text->text(0, text->characterCount())
                     .contains(QStringLiteral("RAW \u2192 +  12.50 g")));
-        a.encoding_var.set(QStringLiteral("utf-8"));
+        a.ui().encoding_combo->show_text(QStringLiteral("utf-8"));
         QCOMPARE(accessible(a.ui().encoding_combo)->text(QAccessible::Value),
                  QStringLiteral("utf-8"));
     }

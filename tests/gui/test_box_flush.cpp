@@ -39,7 +39,7 @@ private slots:
 
         f->_parse_packet("12.50 g");
         if (flow == u"connect") {
-            f->port_var.set(QString());
+            f->ui().com_port_combo->show_text(QString());
             f->connect_serial();
         } else if (flow == u"clear") {
             AppTestAccess::set_running(f.app(), true);
@@ -48,7 +48,7 @@ private slots:
         } else {
             const QString folder =
                 flow == u"save" ? out.path() : out.path() + QStringLiteral("/missing");
-            f->output_filepath.set(folder + QStringLiteral("/data.csv"));
+            f->ui().file_path_entry->setText(folder + QStringLiteral("/data.csv"));
             f->save_data_to_file(); // the dialog is cancelled: the File Path is used
         }
         QCOMPARE(f.prompts->titles().value(0), box_title);

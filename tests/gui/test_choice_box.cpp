@@ -1,4 +1,3 @@
-#include "gui/widgets/bound_variable.h"
 #include "gui/widgets/choice_box.h"
 
 #include <QAbstractItemView>
@@ -11,18 +10,17 @@ namespace {
 
 const QStringList ENCODINGS{"ascii", "utf-8", "gbk", "gb2312", "latin-1"};
 
-// A shown window holding one box bound to a variable that counts its writes.
+// A shown window holding one box showing a value, counting the user's choices.
 struct BoxWindow
 {
     explicit BoxWindow(ChoiceBox::State state, const QString &value = QStringLiteral("ascii"))
-        : variable(value)
     {
         auto *layout = new QVBoxLayout(&window);
         box = new ChoiceBox(ENCODINGS, state, &window);
         layout->addWidget(box);
         layout->addWidget(new QLineEdit(&window)); // somewhere else for the focus to be
-        box->bind(variable);
-        QObject::connect(&variable, &BoundText::written, [this] { ++writes; });
+        box->show_text(value);
+        QObject::connect(box, &QComboBox::activated, [this] { ++choices; });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         box->setFocus();
@@ -31,9 +29,8 @@ struct BoxWindow
     ~BoxWindow() { box->hidePopup(); }
 
     QWidget window;
-    BoundText variable;
     ChoiceBox *box = nullptr;
-    int writes = 0;
+    int choices = 0;
 };
 
 QString accessible_value(QWidget *widget)
@@ -74,7 +71,7 @@ private slots:
         else
             QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
         QTRY_VERIFY(box->view()->isVisible());
-        QCOMPARE(w.variable.get(), QStringLiteral("ascii")); // opening chooses nothing
+        QCOMPARE(w.box->shown_text(), QStringLiteral("ascii")); // opening chooses nothing
     }
 
     void disabled_box_stays_shut()
@@ -120,49 +117,49 @@ private slots:
         QCOMPARE(w.box->shown_text(), start);
         QTest::keyClicks(w.box, key);
         QCOMPARE(w.box->shown_text(), picked.isEmpty() ? start : picked);
-        QCOMPARE(w.variable.get(), picked.isEmpty() ? start : picked);
-        QCOMPARE(w.writes, picked.isEmpty() ? 0 : 1);
+        QCOMPARE(w.box->shown_text(), picked.isEmpty() ? start : picked);
+        QCOMPARE(w.choices, picked.isEmpty() ? 0 : 1);
     }
 
     void value_outside_the_list_shows_as_stored()
     {
         BoxWindow w(ChoiceBox::State::ReadOnly);
         const QImage listed = w.box->grab().toImage();
-        w.variable.set(QStringLiteral("ASCII")); // a hand-edited settings file
+        w.box->show_text(QStringLiteral("ASCII")); // a hand-edited settings file
         QCOMPARE(w.box->currentIndex(), -1);
         QCOMPARE(w.box->shown_text(), QStringLiteral("ASCII"));
         QCOMPARE(accessible_value(w.box), QStringLiteral("ASCII"));
         const QImage unlisted = w.box->grab().toImage();
         QVERIFY(unlisted != listed); // painted, not blank and not the old item
-        w.variable.set(QString());
+        w.box->show_text(QString());
         QVERIFY(w.box->grab().toImage() != unlisted);
         QVERIFY(w.box->shown_text().isEmpty());
 
         // A port scan fills the list anew and shows a listed value.
-        w.variable.set(QStringLiteral("COM9"));
+        w.box->show_text(QStringLiteral("COM9"));
         w.box->clear();
         w.box->addItems({QStringLiteral("COM1"), QStringLiteral("COM9")});
-        w.variable.set(QStringLiteral("COM9"));
+        w.box->show_text(QStringLiteral("COM9"));
         QCOMPARE(w.box->currentIndex(), 1);
         QCOMPARE(w.box->shown_text(), QStringLiteral("COM9"));
     }
 
-    void choosing_the_shown_value_again_writes_it()
+    void choosing_the_shown_value_again_is_a_choice()
     {
         BoxWindow w(ChoiceBox::State::ReadOnly, QStringLiteral("gbk"));
         QTest::keyClick(w.box, Qt::Key_Space);
         QTRY_VERIFY(w.box->view()->isVisible());
         QTest::keyClick(w.box->view(), Qt::Key_Return);
         QTRY_VERIFY(!w.box->view()->isVisible());
-        QCOMPARE(w.writes, 1);
-        QCOMPARE(w.variable.get(), QStringLiteral("gbk"));
+        QCOMPARE(w.choices, 1);
+        QCOMPARE(w.box->shown_text(), QStringLiteral("gbk"));
         QTest::keyClick(w.box, Qt::Key_Down); // the arrow keys step through the list
-        QCOMPARE(w.variable.get(), QStringLiteral("gb2312"));
-        QCOMPARE(w.writes, 2);
+        QCOMPARE(w.box->shown_text(), QStringLiteral("gb2312"));
+        QCOMPARE(w.choices, 2);
     }
 
     // The Baud Rate box turns editable, disabled and back; the others read-only and disabled.
-    void state_changes_keep_the_text_and_the_binding_data()
+    void state_changes_keep_the_text_and_typing_data()
     {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("then");
@@ -174,7 +171,7 @@ private slots:
         QTest::newRow("editable, read-only") << normal << readonly;
         QTest::newRow("read-only, disabled, read-only") << readonly << disabled;
     }
-    void state_changes_keep_the_text_and_the_binding()
+    void state_changes_keep_the_text_and_typing()
     {
         QFETCH(int, first);
         QFETCH(int, then);
@@ -186,14 +183,14 @@ private slots:
         QCOMPARE(w.box->shown_text(), QStringLiteral("Latin1"));
         QCOMPARE(bool(w.box->lineEdit()), first == int(ChoiceBox::State::Normal));
         if (w.box->lineEdit()) {
-            // Typing still reaches the variable through the new line edit.
+            // Typing still reaches the shown text through the new line edit.
             w.box->setFocus();
             w.box->lineEdit()->selectAll();
             QTest::keyClicks(w.box, QStringLiteral("koi8"));
-            QCOMPARE(w.variable.get(), QStringLiteral("koi8"));
+            QCOMPARE(w.box->shown_text(), QStringLiteral("koi8"));
         } else {
             QTest::keyClicks(w.box, QStringLiteral("a"));
-            QCOMPARE(w.variable.get(), QStringLiteral("ascii"));
+            QCOMPARE(w.box->shown_text(), QStringLiteral("ascii"));
         }
     }
 };

@@ -72,7 +72,7 @@ private slots:
             AppTestAccess::config_data(f.app()) = QJsonDocument::fromJson(config).object();
         f->populate_com_ports();
         QTEST(items_of(f->ui().com_port_combo), "items");
-        QTEST(f->port_var.get(), "selected");
+        QTEST(f->port_var(), "selected");
         QTEST(f->ui().com_port_combo->shown_text(), "selected");
         QTEST(f.printed, "printed");
     }
@@ -83,13 +83,13 @@ private slots:
         AppFixture f(AppFixture::Options{false, {}, ports, {}, {}, {}});
         AppTestAccess::config_data(f.app()) = QJsonObject{{"port", "/dev/ttyS1"}};
         f->populate_com_ports();
-        QCOMPARE(f->port_var.get(), QStringLiteral("/dev/ttyS1"));
-        f->port_var.set(QStringLiteral("/dev/ttyS0")); // the user's choice
+        QCOMPARE(f->port_var(), QStringLiteral("/dev/ttyS1"));
+        f->ui().com_port_combo->show_text(QStringLiteral("/dev/ttyS0")); // the user's choice
         f->ui().refresh_button->click();
-        QCOMPARE(f->port_var.get(), QStringLiteral("/dev/ttyS1"));
+        QCOMPARE(f->port_var(), QStringLiteral("/dev/ttyS1"));
         ports->set_names({"/dev/ttyS2"});
         f->ui().refresh_button->click();
-        QCOMPARE(f->port_var.get(), QStringLiteral("/dev/ttyS2"));
+        QCOMPARE(f->port_var(), QStringLiteral("/dev/ttyS2"));
     }
 
     void refuses_a_placeholder_data()
@@ -118,7 +118,7 @@ private slots:
         AppFixture f(AppFixture::Options{false, {}, ports, {}, {}, {}});
         f->populate_com_ports();
         if (!typed.isEmpty())
-            f->port_var.set(typed == "<empty>" ? QString() : typed);
+            f->ui().com_port_combo->show_text(typed == "<empty>" ? QString() : typed);
         const QString status = f->ui().status_label->text();
 
         f->connect_serial();
@@ -207,16 +207,16 @@ private slots:
         const qsizetype open_requests = rig.ports->open_requests().size();
 
         if (!port.isEmpty())
-            a.port_var.set(port);
-        a.baud_var.set(baud);
-        a.databits_var.set(data_bits);
-        a.stopbits_var.set(stop_bits);
+            a.ui().com_port_combo->show_text(port);
+        a.ui().baud_rate_combo->show_text(baud);
+        a.ui().databits_combo->show_text(data_bits);
+        a.ui().stopbits_combo->show_text(stop_bits);
         a.connect_serial();
 
         QCOMPARE(rig.f.prompts->shown.size(), 1);
         QCOMPARE(rig.f.prompts->shown[0].kind, QStringLiteral("error"));
         QCOMPARE(rig.f.prompts->shown[0].title, QStringLiteral("Connection Failed"));
-        QCOMPARE(rig.f.prompts->shown[0].text, failure_text(a.port_var.get(), error));
+        QCOMPARE(rig.f.prompts->shown[0].text, failure_text(a.port_var(), error));
         QCOMPARE(rig.ports->open_requests().size(), open_requests + (opened ? 1 : 0));
         QVERIFY(!a.is_running());
         QCOMPARE(a.acquisition().serial_connection(), earlier_connection);
@@ -230,7 +230,7 @@ private slots:
     {
         PtyRig rig;
         auto &a = rig.app();
-        a.baud_var.set(QStringLiteral(" 19200 "));
+        a.ui().baud_rate_combo->show_text(QStringLiteral(" 19200 "));
         AppTestAccess::set_records_received(a, 12);
 
         QVERIFY(rig.connect());
@@ -303,7 +303,7 @@ private slots:
     {
         QFETCH(QString, text);
         PtyRig rig;
-        rig.app().parity_var.set(text);
+        rig.app().ui().parity_combo->show_text(text);
         QVERIFY(rig.connect());
         QTEST(rig.ports->open_requests().value(0).parity, "parity");
         QCOMPARE(rig.app().ui().parity_combo->shown_text(), text);

@@ -339,18 +339,18 @@ private slots:
         bool toggle_blocked = false;
         f.prompts->on_dialog = [&](QDialog &) {
             QVERIFY(QTest::qWaitFor([&] { return appended_while_open >= 3; }, 5000));
-            const bool before = f->auto_scroll_var.get();
+            const bool before = f->auto_scroll_var();
             click_in_main_window(f, f->ui().auto_scroll_check);
-            toggle_blocked = f->auto_scroll_var.get() == before;
+            toggle_blocked = f->auto_scroll_var() == before;
         };
         f->show_instructions();
         pump.stop();
         QVERIFY(appended_while_open >= 3);
         QVERIFY(f->ui().debug_console->lineCount() > appended_while_open);
         QVERIFY2(toggle_blocked, "the main window takes no input while the window is open");
-        const bool before = f->auto_scroll_var.get();
+        const bool before = f->auto_scroll_var();
         click_in_main_window(f, f->ui().auto_scroll_check);
-        QCOMPARE(f->auto_scroll_var.get(), !before);
+        QCOMPARE(f->auto_scroll_var(), !before);
     }
 
     void icon_failure_line_data()

@@ -134,7 +134,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, unit);
         AppFixture f;
-        f->encoding_var.set(encoding);
+        f->ui().encoding_combo->show_text(encoding);
         f->_parse_packet(packet);
         f->_flush_panes();
 
@@ -165,7 +165,7 @@ private slots:
         AppFixture f;
         f->_parse_packet("+  12.50 g");
         f->_parse_packet(utf8(u"12 kg"_s));
-        f->encoding_var.set(u"utf-8"_s);
+        f->ui().encoding_combo->show_text(u"utf-8"_s);
         f->_parse_packet(utf8(u"12 \u516c\u65a4"_s));
         f->_flush_panes();
         QCOMPARE(f->debug_log_cache().at(0), u"[10:30:00.123] RAW \u2192 +  12.50 g\n"_s);
@@ -232,11 +232,11 @@ private slots:
     void unknown_encoding()
     {
         AppFixture f;
-        f->encoding_var.set(u"UTF8"_s);
+        f->ui().encoding_combo->show_text(u"UTF8"_s);
         f->_parse_packet("12.5 kg");
         f->_parse_packet("");
         f->_parse_packet("\xa1");
-        f->encoding_var.set(u"ascii"_s);
+        f->ui().encoding_combo->show_text(u"ascii"_s);
         f->_parse_packet("1 g");
         QCOMPARE(
             entries_in(f->debug_log_cache()),

@@ -2,6 +2,7 @@
 #include "gui/widgets/toggle_switch.h"
 #include "gui/widgets/tooltip.h"
 #include "support/app_fixture.h"
+#include "support/form.h"
 #include "support/pty_ports.h"
 
 #include "gui/panes/line_pane.h"
@@ -48,13 +49,13 @@ private slots:
         QVERIFY(a.debug_log_cache().isEmpty());
         QVERIFY(!a.is_dirty());
         QCOMPARE(a.records_received(), 0);
-        QCOMPARE(a.baud_var.get(), QStringLiteral("9600"));
-        QCOMPARE(a.databits_var.get(), QStringLiteral("8"));
-        QCOMPARE(a.stopbits_var.get(), QStringLiteral("1"));
-        QCOMPARE(a.parity_var.get(), QStringLiteral("None"));
-        QCOMPARE(a.encoding_var.get(), QStringLiteral("ascii"));
-        QCOMPARE(a.file_format_var.get(), QStringLiteral("CSV"));
-        QVERIFY(a.auto_scroll_var.get());
+        QCOMPARE(a.baud_var(), QStringLiteral("9600"));
+        QCOMPARE(a.databits_var(), QStringLiteral("8"));
+        QCOMPARE(a.stopbits_var(), QStringLiteral("1"));
+        QCOMPARE(a.parity_var(), QStringLiteral("None"));
+        QCOMPARE(a.encoding_var(), QStringLiteral("ascii"));
+        QCOMPARE(a.file_format_var(), QStringLiteral("CSV"));
+        QVERIFY(a.auto_scroll_var());
         QCOMPARE(a.config_file(), f.settings_dir() + QStringLiteral("/config.json"));
         QCOMPARE(a.session().time_format_options().size(), size_t(5));
     }
@@ -172,33 +173,34 @@ private slots:
         }
     }
 
-    void bound_variables_follow_both_ways()
+    void form_values_live_in_their_widgets()
     {
         AppFixture f;
         auto &a = f.app();
-        a.parity_var.set(QStringLiteral("even")); // a text the list does not offer still shows
-        QCOMPARE(a.ui().parity_combo->shown_text(), QStringLiteral("even"));
-        int writes = 0;
-        connect(&a.file_format_var, &BoundText::written, [&writes] { ++writes; });
+        a.ui().parity_combo->show_text(
+            QStringLiteral("even")); // a text the list does not offer still shows
+        QCOMPARE(a.parity_var(), QStringLiteral("even"));
+        int choices = 0;
+        connect(a.ui().file_format_combo, &QComboBox::activated, [&choices] { ++choices; });
         emit a.ui().file_format_combo->activated(0); // the user re-chooses the shown value
-        QCOMPARE(writes, 1);
-        emit a.ui().file_format_combo->activated(1);
-        QCOMPARE(a.file_format_var.get(), QStringLiteral("TXT"));
+        QCOMPARE(choices, 1);
+        choose(a.ui().file_format_combo, QStringLiteral("TXT"));
+        QCOMPARE(a.file_format_var(), QStringLiteral("TXT"));
         QCOMPARE(a.ui().file_format_combo->shown_text(), QStringLiteral("TXT"));
-        a.output_filepath.set(QStringLiteral("/tmp/x.csv"));
-        QCOMPARE(a.ui().file_path_entry->text(), QStringLiteral("/tmp/x.csv"));
+        a.ui().file_path_entry->setText(QStringLiteral("/tmp/x.csv"));
+        QCOMPARE(a.output_filepath(), QStringLiteral("/tmp/x.csv"));
         f.root()->show();
         a.ui().file_path_entry->setFocus();
         QTest::keyClicks(a.ui().file_path_entry, QStringLiteral("y"));
-        QCOMPARE(a.output_filepath.get(), QStringLiteral("/tmp/x.csvy"));
+        QCOMPARE(a.output_filepath(), QStringLiteral("/tmp/x.csvy"));
         QTest::mouseClick(a.ui().auto_scroll_check, Qt::LeftButton);
-        QVERIFY(!a.auto_scroll_var.get());
-        a.auto_scroll_var.set(true);
-        QVERIFY(a.ui().auto_scroll_check->isChecked());
+        QVERIFY(!a.auto_scroll_var());
+        a.ui().auto_scroll_check->setChecked(true);
+        QVERIFY(a.auto_scroll_var());
         a.ui().baud_rate_combo->setFocus();
         a.ui().baud_rate_combo->lineEdit()->selectAll();
         QTest::keyClicks(a.ui().baud_rate_combo, QStringLiteral("250000"));
-        QCOMPARE(a.baud_var.get(), QStringLiteral("250000"));
+        QCOMPARE(a.baud_var(), QStringLiteral("250000"));
     }
 
     void update_status_carries_the_count()
@@ -247,10 +249,12 @@ private slots:
             ports->set_names({QStringLiteral("/dev/") + long_text});
             a.populate_com_ports();
         } else {
-            for (BoundText *variable :
-                 {&a.parity_var, &a.encoding_var, &a.databits_var, &a.stopbits_var, &a.baud_var,
-                  &a.file_format_var, &a.output_filepath, &a.port_var})
-                variable->set(long_text);
+            for (ChoiceBox *box :
+                 {a.ui().parity_combo, a.ui().encoding_combo, a.ui().databits_combo,
+                  a.ui().stopbits_combo, a.ui().baud_rate_combo, a.ui().file_format_combo,
+                  a.ui().com_port_combo})
+                box->show_text(long_text);
+            a.ui().file_path_entry->setText(long_text);
             a.ui().time_format_combo->show_text(long_text);
             a.ui().save_mode_combo->show_text(long_text);
         }

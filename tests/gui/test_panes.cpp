@@ -101,7 +101,7 @@ private slots:
         // The user scrolls both panes up and turns Auto-scroll off.
         f->ui().data_display->verticalScrollBar()->setValue(0);
         f->ui().debug_console->verticalScrollBar()->setValue(0);
-        f->auto_scroll_var.set(false);
+        f->ui().auto_scroll_check->setChecked(false);
         feed(f, 50);
         QCoreApplication::processEvents();
         QCOMPARE(f->ui().data_display->verticalScrollBar()->value(), 0);
@@ -109,7 +109,7 @@ private slots:
         check_panes_match_caches(f);
 
         // Turning it on scrolls nothing by itself; the next measurement does.
-        f->auto_scroll_var.set(true);
+        f->ui().auto_scroll_check->setChecked(true);
         QCoreApplication::processEvents();
         QCOMPARE(f->ui().data_display->verticalScrollBar()->value(), 0);
         feed(f, 1);

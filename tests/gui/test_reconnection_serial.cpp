@@ -29,7 +29,7 @@ struct ReconnectRig
         ports->route(USB0, pty->slave_path());
         f->set_reconnect_automatically(true);
         AppTestAccess::set_retry_period(f.app(), retry_ms);
-        f->baud_var.set(QStringLiteral("19200"));
+        f->ui().baud_rate_combo->show_text(QStringLiteral("19200"));
     }
 
     SerialDataLoggerApp &app() { return f.app(); }
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(console_lines(a), (QStringList{"first", "second", "12.5 kg", "after", "13.0 kg"}));
         QVERIFY(rig.f.prompts->shown.isEmpty());
         QCOMPARE(connection_form_mismatches(a, true), QStringList{});
-        QCOMPARE(a.port_var.get(), USB0);
+        QCOMPARE(a.port_var(), USB0);
     }
 
     void disconnect_ends_the_waiting()

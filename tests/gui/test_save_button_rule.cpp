@@ -1,5 +1,6 @@
 #include "gui/widgets/choice_box.h"
 #include "support/app_fixture.h"
+#include "support/form.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -26,8 +27,8 @@ private slots:
     void follows_the_active_tab()
     {
         AppFixture f;
-        f->file_format_var.set(u"TXT"_s); // first: a format change may rewrite the path
-        f->output_filepath.set(u"/tmp/out.csv"_s);
+        choose(f->ui().file_format_combo, u"TXT"_s); // first: a format change may rewrite the path
+        f->ui().file_path_entry->setText(u"/tmp/out.csv"_s);
         f->_parse_packet("OK");
         f->_parse_packet("----");
         f->_update_save_button_state(); // as the disconnect does
@@ -41,9 +42,9 @@ private slots:
         QCOMPARE(f->ui().file_format_combo->state(), ChoiceBox::State::ReadOnly);
         QVERIFY(f->ui().file_format_combo->isEnabled());
         // Neither the format nor the path is touched by switching tabs.
-        QCOMPARE(f->file_format_var.get(), u"TXT"_s);
+        QCOMPARE(f->file_format_var(), u"TXT"_s);
         QCOMPARE(f->ui().file_format_combo->shown_text(), u"TXT"_s);
-        QCOMPARE(f->output_filepath.get(), u"/tmp/out.csv"_s);
+        QCOMPARE(f->output_filepath(), u"/tmp/out.csv"_s);
     }
 
     void disabled_on_both_tabs_while_running()

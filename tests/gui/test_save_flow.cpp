@@ -2,6 +2,7 @@
 #include "support/app_fixture.h"
 #include "support/cache_contents.h"
 #include "support/file_bytes.h"
+#include "support/form.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,7 +108,7 @@ private slots:
         const QString path = f.home() + QStringLiteral("/run1.dat");
         write_file(path, "old\n");
         f->ui().save_mode_combo->show_text(mode);
-        f->file_format_var.set(format);
+        choose(f->ui().file_format_combo, format);
         f->_save_parsed_data(path);
         QCOMPARE(read_all(path), after);
         QCOMPARE(f.prompts->titles(), QStringList{"Success"});
@@ -130,7 +131,7 @@ private slots:
         if (exists)
             write_file(path, "precious\n");
         f->ui().save_mode_combo->show_text(QStringLiteral("Overwrite"));
-        f->file_format_var.set(QStringLiteral("XLS"));
+        choose(f->ui().file_format_combo, QStringLiteral("XLS"));
         f->_save_parsed_data(path);
         QCOMPARE(QFile::exists(path), exists);
         if (exists)
@@ -214,7 +215,7 @@ private slots:
     {
         AppFixture f;
         fill_caches(f);
-        f->output_filepath.set(f.home() + QStringLiteral("/run1.csv"));
+        f->ui().file_path_entry->setText(f.home() + QStringLiteral("/run1.csv"));
         lose_active_tab(f);
         f->save_data_to_file();
         QCOMPARE(f.prompts->shown.size(), 1);
@@ -247,7 +248,7 @@ private slots:
         f->save_data_to_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
         QVERIFY(f.prompts->shown.isEmpty());
-        QCOMPARE(f->output_filepath.get(), QString());
+        QCOMPARE(f->output_filepath(), QString());
         QCOMPARE(f->is_dirty(), filled);
     }
 
@@ -283,7 +284,7 @@ private slots:
         AppFixture f;
         fill_caches(f);
         const QString path = f.home() + QLatin1Char('/') + name;
-        f->output_filepath.set(path);
+        f->ui().file_path_entry->setText(path);
         f->ui().notebook->setCurrentIndex(tab);
         f->save_data_to_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
@@ -319,14 +320,14 @@ private slots:
         fill_caches(f);
         const QString path = f.home() + QLatin1Char('/') + name;
         write_file(path, "the other tab's file\n");
-        f->output_filepath.set(path);
+        f->ui().file_path_entry->setText(path);
         f->ui().save_mode_combo->show_text(mode);
         f->ui().notebook->setCurrentIndex(tab);
         f->save_data_to_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
         QVERIFY(f.prompts->shown.isEmpty());
         QCOMPARE(read_all(path), QByteArray("the other tab's file\n"));
-        QCOMPARE(f->output_filepath.get(), path);
+        QCOMPARE(f->output_filepath(), path);
         QVERIFY(f->is_dirty());
     }
 
@@ -351,7 +352,7 @@ private slots:
         const QString old_path = f.home() + QStringLiteral("/old.csv");
         const QString chosen = f.home() + QStringLiteral("/chosen.csv");
         write_file(chosen, BOM + CSV_TABLE);
-        f->output_filepath.set(old_path);
+        f->ui().file_path_entry->setText(old_path);
         f->ui().save_mode_combo->show_text(QStringLiteral("Append"));
         f.prompts->save_file_answers.push_back(chosen);
         f->save_data_to_file();
@@ -388,7 +389,7 @@ private slots:
         f->ui().notebook->setCurrentIndex(tab);
         f->save_data_to_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
-        QCOMPARE(f->output_filepath.get(), path);
+        QCOMPARE(f->output_filepath(), path);
         QCOMPARE(f.prompts->shown.size(), 1);
         QCOMPARE(f.prompts->shown[0].kind, QStringLiteral("warning"));
         QCOMPARE(f.prompts->shown[0].title, QStringLiteral("Warning"));
@@ -429,12 +430,12 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QStringList, filters);
         AppFixture f;
-        f->file_format_var.set(format);
+        choose(f->ui().file_format_combo, format);
         if (tab < 0)
             lose_active_tab(f);
         else
             f->ui().notebook->setCurrentIndex(tab);
-        f->output_filepath.set(QStringLiteral("/keep/this.csv"));
+        f->ui().file_path_entry->setText(QStringLiteral("/keep/this.csv"));
         f->select_output_file();
         QCOMPARE(f.prompts->save_requests.size(), 1);
         const SaveDialogRequest &request = f.prompts->save_requests[0];
@@ -461,7 +462,7 @@ private slots:
     void user_choice_rewrites_the_extension()
     {
         AppFixture f;
-        f->output_filepath.set(QStringLiteral("C:/data/run1.csv"));
+        f->ui().file_path_entry->setText(QStringLiteral("C:/data/run1.csv"));
         emit f->ui().file_format_combo->activated(1); // TXT
         QCOMPARE(f->ui().file_path_entry->text(), QStringLiteral("C:/data/run1.txt"));
         emit f->ui().file_format_combo->activated(0); // CSV
@@ -491,12 +492,12 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, tab);
         AppFixture f;
-        f->output_filepath.set(path);
+        f->ui().file_path_entry->setText(path);
         if (tab < 0)
             lose_active_tab(f);
         else
             f->ui().notebook->setCurrentIndex(tab);
-        f->file_format_var.set(QStringLiteral("TXT"));
+        choose(f->ui().file_format_combo, QStringLiteral("TXT"));
         QCOMPARE(f->ui().file_path_entry->text(), path);
     }
 

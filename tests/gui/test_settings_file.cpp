@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "support/file_size_limit.h"
+#include "support/form.h"
 
 namespace {
 
@@ -174,10 +175,10 @@ private slots:
                                  s->ui().auto_scroll_check->isChecked() ? "true" : "false",
                                  s->ui().file_format_combo->shown_text()};
         QCOMPARE(actual, shown);
-        QCOMPARE(s->port_var.get(), shown[0]);
-        QCOMPARE(s->output_filepath.get(), shown[8]);
-        QCOMPARE(s->auto_scroll_var.get(), shown[9] == "true");
-        QCOMPARE(s->file_format_var.get(), shown[10]);
+        QCOMPARE(s->port_var(), shown[0]);
+        QCOMPARE(s->output_filepath(), shown[8]);
+        QCOMPARE(s->auto_scroll_var(), shown[9] == "true");
+        QCOMPARE(s->file_format_var(), shown[10]);
         if (load_fails) {
             QCOMPARE(s.printed.size(), 1);
             QVERIFY2(s.printed[0].startsWith("Could not load config: ") && s.printed[0].size() > 23,
@@ -198,7 +199,7 @@ private slots:
         QCOMPARE(s.printed.size(), 1);
         QVERIFY(s.printed[0].startsWith("Could not load config: "));
         QVERIFY(s->config_data().isEmpty());
-        QCOMPARE(s->baud_var.get(), QStringLiteral("9600"));
+        QCOMPARE(s->baud_var(), QStringLiteral("9600"));
     }
 
     void welcome_window_follows_the_file_data()
@@ -236,18 +237,18 @@ private slots:
     void written_file_is_exact()
     {
         AppFixture f;
-        f->port_var.set(QStringLiteral("/dev/ttyUSB0"));
-        f->baud_var.set(QStringLiteral("115200"));
-        f->encoding_var.set(QStringLiteral("gbk"));
-        f->databits_var.set(QStringLiteral("7"));
-        f->stopbits_var.set(QStringLiteral("2"));
-        f->parity_var.set(QStringLiteral("Odd"));
+        f->ui().com_port_combo->show_text(QStringLiteral("/dev/ttyUSB0"));
+        f->ui().baud_rate_combo->show_text(QStringLiteral("115200"));
+        f->ui().encoding_combo->show_text(QStringLiteral("gbk"));
+        f->ui().databits_combo->show_text(QStringLiteral("7"));
+        f->ui().stopbits_combo->show_text(QStringLiteral("2"));
+        f->ui().parity_combo->show_text(QStringLiteral("Odd"));
         f->ui().time_format_combo->show_text(
             QStringLiteral("DD.MM.YYYY HH:MM:SS.ms (e.g., 31.12.2099 23:59:59.999)"));
         f->ui().save_mode_combo->show_text(QStringLiteral("Append"));
-        f->output_filepath.set(QStringLiteral("/home/j\u00fcrgen/\"tab\"\there.txt"));
-        f->auto_scroll_var.set(false);
-        f->file_format_var.set(QStringLiteral("TXT"));
+        f->ui().file_path_entry->setText(QStringLiteral("/home/j\u00fcrgen/\"tab\"\there.txt"));
+        f->ui().auto_scroll_check->setChecked(false);
+        choose(f->ui().file_format_combo, QStringLiteral("TXT"));
         f->_save_config();
         const QByteArray expected = platform_text(
             "{\n"
@@ -302,7 +303,7 @@ private slots:
     {
         const QString path = QStringLiteral("/home/m\u00fcller/\u65e5\u672c/\U0001F600 \u00e9.csv");
         AppFixture f;
-        f->output_filepath.set(path);
+        f->ui().file_path_entry->setText(path);
         QVERIFY(close_and_wait(f.root()));
         const QByteArray bytes = read_all(config_path(f));
         QVERIFY(bytes.contains(
@@ -310,7 +311,7 @@ private slots:
         for (const char c : bytes)
             QVERIFY(static_cast<unsigned char>(c) < 0x80);
         NextStart s(f);
-        QCOMPARE(s->output_filepath.get(), path);
+        QCOMPARE(s->output_filepath(), path);
         QCOMPARE(s->ui().file_path_entry->text(), path);
     }
 
@@ -348,7 +349,7 @@ private slots:
     void failed_write_keeps_the_old_file()
     {
         AppFixture f;
-        f->baud_var.set(QStringLiteral("57600"));
+        f->ui().baud_rate_combo->show_text(QStringLiteral("57600"));
         {
             const FileSizeLimit limit(10); // the disk fills up after 10 bytes
             f->_save_config();

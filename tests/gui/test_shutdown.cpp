@@ -102,7 +102,8 @@ private slots:
                                                       QStringLiteral("12.50"),
                                                       QStringLiteral("g")});
         AppTestAccess::set_dirty(f.app(), true);
-        f->baud_var.set(QStringLiteral("19200")); // a change that a settings write would keep
+        f->ui().baud_rate_combo->show_text(
+            QStringLiteral("19200")); // a change that a settings write would keep
         f.prompts->yes_no_cancel_answers = {answer};
         f.root()->close();
         QTRY_COMPARE(questions(f), 1);
@@ -192,7 +193,7 @@ private slots:
         AppFixture::Options options;
         options.ports = port;
         AppFixture f(options);
-        f->port_var.set(pty.slave_path());
+        f->ui().com_port_combo->show_text(pty.slave_path());
         f->connect_serial();
         QVERIFY(f->is_running());
         if (measurement) {

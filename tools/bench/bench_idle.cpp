@@ -61,7 +61,7 @@ IdleFigures run_idle(int seconds)
         return figures;
     BenchApp bench(std::make_shared<SinglePortProvider>(pty.slave_path()));
     bench.show_and_settle();
-    bench->port_var.set(pty.slave_path());
+    bench->ui().com_port_combo->show_text(pty.slave_path());
     bench->connect_serial();
     figures.connected = bench->is_running();
     if (!figures.connected)

@@ -5,6 +5,7 @@
 #include "stall_meter.h"
 
 #include "core/serial/serial_port.h"
+#include "gui/widgets/choice_box.h"
 
 #include <QElapsedTimer>
 
@@ -58,7 +59,7 @@ SerialFigures run_serial(TimedApplication &qapp, qint64 lines)
         return figures;
     BenchApp bench(std::make_shared<SinglePortProvider>(pty.slave_path()));
     bench.show_and_settle();
-    bench->port_var.set(pty.slave_path());
+    bench->ui().com_port_combo->show_text(pty.slave_path());
 
     qapp.reset_longest();
     bench->connect_serial();

@@ -76,7 +76,7 @@ SteadyFigures run_steady(TimedApplication &qapp, int seconds, int rate)
     const AssistiveToolsListening listening;
     BenchApp bench(std::make_shared<SinglePortProvider>(pty.slave_path()));
     bench.show_and_settle();
-    bench->port_var.set(pty.slave_path());
+    bench->ui().com_port_combo->show_text(pty.slave_path());
     bench->connect_serial();
     figures.connected = bench->is_running();
     if (!figures.connected)

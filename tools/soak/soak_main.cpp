@@ -10,6 +10,7 @@
 #include "soak_lines.h"
 
 #include "gui/app/serial_data_logger_app.h"
+#include "gui/widgets/choice_box.h"
 #include "gui/widgets/prompts.h"
 
 #include <QApplication>
@@ -339,7 +340,7 @@ int main(int argc, char *argv[])
 
     // After the first port scan, press Connect as the user would.
     QTimer::singleShot(300, app, [&] {
-        app->port_var.set(pty.slave_path());
+        app->ui().com_port_combo->show_text(pty.slave_path());
         app->connect_serial();
         if (!app->is_running()) {
             warnings.add(QStringLiteral("could not connect"));

@@ -17,15 +17,15 @@ bool is_port_placeholder(const QString &port)
 
 void SerialDataLoggerApp::connect_serial()
 {
-    const QString port = port_var.get();
+    const QString port = port_var();
     if (is_port_placeholder(port)) {
         services_.prompts->show_error(root_, QStringLiteral("Connection Error"),
                                       QStringLiteral("Please select a valid COM port."));
         return;
     }
 
-    const PortSettingsResult converted = port_settings_from_texts(
-        {port, baud_var.get(), databits_var.get(), parity_var.get(), stopbits_var.get()});
+    const PortSettingsResult converted =
+        port_settings_from_texts({port, baud_var(), databits_var(), parity_var(), stopbits_var()});
     ConnectionStart started;
     if (converted.settings)
         started = acquisition_.open(services_.ports, *converted.settings);

@@ -5,6 +5,7 @@
 #include "gui/app/app_publishing.h"
 #include "gui/panes/line_pane.h"
 #include "gui/panes/pane_batcher.h"
+#include "gui/widgets/choice_box.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -23,14 +24,8 @@ Services with_flush_before_boxes(Services services, SerialDataLoggerApp *app)
 
 } // namespace
 
-// The bound variables start at the settings' defaults, so a missing settings file and a fresh
-// form agree by construction.
 SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
-    : QObject(root), output_filepath(StoredSettings{}.output_path),
-      auto_scroll_var(StoredSettings{}.auto_scroll), file_format_var(StoredSettings{}.file_format),
-      encoding_var(StoredSettings{}.encoding), port_var(StoredSettings{}.port),
-      baud_var(StoredSettings{}.baud_rate), databits_var(StoredSettings{}.databits),
-      stopbits_var(StoredSettings{}.stopbits), parity_var(StoredSettings{}.parity), root_(root),
+    : QObject(root), root_(root),
       services_(with_flush_before_boxes(services.with_defaults(), this)), session_(services_.clock)
 {
     root_->setWindowTitle(QStringLiteral("Doduzud EV232 Erid Irider"));
@@ -62,8 +57,10 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     root_->installEventFilter(this);
     connect(&acquisition_, &Acquisition::tick_due, this, &SerialDataLoggerApp::process_queue);
     connect(&acquisition_, &Acquisition::reconnected, this, &SerialDataLoggerApp::_on_reconnected);
-    // Watched only after the settings load, so that its writes don't trigger it.
-    connect(&file_format_var, &BoundText::written, this, &SerialDataLoggerApp::_on_format_change);
+    // Watched only after the settings load, so that its writes don't trigger it; every choice
+    // counts, also of the format already shown.
+    connect(ui_.file_format_combo, &QComboBox::activated, this,
+            &SerialDataLoggerApp::_on_format_change);
     _setup_macos_dock_events();
 }
 

@@ -14,15 +14,14 @@ void SerialDataLoggerApp::_show_file_error(const QString &error)
 void SerialDataLoggerApp::_save_parsed_data(const QString &filepath)
 {
     const SaveMode mode = save_mode_from_text(ui_.save_mode_combo->shown_text());
-    const std::optional<MeasurementFormat> format =
-        measurement_format_from_text(file_format_var.get());
+    const std::optional<MeasurementFormat> format = measurement_format_from_text(file_format_var());
     // A format from a hand-edited settings file has no table: refuse before touching the file,
     // so an overwrite never empties it for nothing, and keep the data marked unsaved.
     const std::optional<QString> error =
         format ? write_measurement_file(filepath, mode, *format, session_.data_cache())
                : std::optional<QString>(
                      QStringLiteral("Unknown file format \"%1\"; choose CSV or TXT.")
-                         .arg(file_format_var.get()));
+                         .arg(file_format_var()));
     if (error) {
         _show_file_error(*error);
         return;

@@ -27,10 +27,10 @@ JournalSessionStart session_start(const SerialDataLoggerApp &app, const LocalDat
 {
     JournalSessionStart start;
     start.started = local_clock_time(now);
-    start.port = app.port_var.get();
+    start.port = app.port_var();
     start.settings = QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bits, %5")
-                         .arg(app.baud_var.get(), app.databits_var.get(), app.parity_var.get(),
-                              app.stopbits_var.get(), app.encoding_var.get());
+                         .arg(app.baud_var(), app.databits_var(), app.parity_var(),
+                              app.stopbits_var(), app.encoding_var());
     return start;
 }
 

@@ -11,7 +11,7 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
 
 void SerialDataLoggerApp::_parse_packet(const QByteArray &packet, const QString &time_format)
 {
-    const PacketOutcome outcome = session_.take_packet(packet, encoding_var.get(), time_format);
+    const PacketOutcome outcome = session_.take_packet(packet, encoding_var(), time_format);
     if (!outcome.console_line)
         return;
     panes_->append_console(*outcome.console_line);

@@ -12,44 +12,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-namespace {
-
-void bind_line_edit(BoundText &variable, QLineEdit *edit)
-{
-    edit->setText(variable.get());
-    QObject::connect(&variable, &BoundText::written, edit, [edit](const QString &value) {
-        if (edit->text() != value)
-            edit->setText(value);
-    });
-    QObject::connect(edit, &QLineEdit::textEdited, &variable,
-                     [&variable](const QString &text) { variable.set(text); });
-}
-
-void bind_switch(BoundFlag &variable, ToggleSwitch *toggle)
-{
-    toggle->setChecked(variable.get());
-    QObject::connect(&variable, &BoundFlag::written, toggle, [toggle](bool value) {
-        if (toggle->isChecked() != value)
-            toggle->setChecked(value);
-    });
-    QObject::connect(toggle, &QAbstractButton::clicked, &variable,
-                     [&variable](bool checked) { variable.set(checked); });
-}
-
-} // namespace
-
 void SerialDataLoggerApp::create_widgets()
 {
     ui_.setup(root_, session_.time_format_labels());
-    ui_.com_port_combo->bind(port_var);
-    ui_.baud_rate_combo->bind(baud_var);
-    ui_.databits_combo->bind(databits_var);
-    ui_.stopbits_combo->bind(stopbits_var);
-    ui_.parity_combo->bind(parity_var);
-    ui_.encoding_combo->bind(encoding_var);
-    bind_switch(auto_scroll_var, ui_.auto_scroll_check);
-    ui_.file_format_combo->bind(file_format_var);
-    bind_line_edit(output_filepath, ui_.file_path_entry);
+    // A fresh form shows what a missing settings file means.
+    _apply_settings(_default_settings());
 
     // The panes show the caches' lines instead of keeping copies of their own.
     ui_.debug_console->setLineSource(std::make_unique<ConsoleLines>(session_.debug_log_cache()));
@@ -75,6 +42,51 @@ void SerialDataLoggerApp::create_widgets()
     connect(ui_.save_button, &QPushButton::clicked, this, &SerialDataLoggerApp::save_data_to_file);
     // Bound once both tabs exist: the first addTab's implicit selection needs no handling.
     connect(ui_.notebook, &QTabWidget::currentChanged, this, &SerialDataLoggerApp::_on_tab_change);
+}
+
+QString SerialDataLoggerApp::port_var() const
+{
+    return ui_.com_port_combo->shown_text();
+}
+
+QString SerialDataLoggerApp::baud_var() const
+{
+    return ui_.baud_rate_combo->shown_text();
+}
+
+QString SerialDataLoggerApp::databits_var() const
+{
+    return ui_.databits_combo->shown_text();
+}
+
+QString SerialDataLoggerApp::stopbits_var() const
+{
+    return ui_.stopbits_combo->shown_text();
+}
+
+QString SerialDataLoggerApp::parity_var() const
+{
+    return ui_.parity_combo->shown_text();
+}
+
+QString SerialDataLoggerApp::encoding_var() const
+{
+    return ui_.encoding_combo->shown_text();
+}
+
+QString SerialDataLoggerApp::file_format_var() const
+{
+    return ui_.file_format_combo->shown_text();
+}
+
+QString SerialDataLoggerApp::output_filepath() const
+{
+    return ui_.file_path_entry->text();
+}
+
+bool SerialDataLoggerApp::auto_scroll_var() const
+{
+    return ui_.auto_scroll_check->isChecked();
 }
 
 void SerialDataLoggerApp::update_status(const QString &message, const QString &style)

@@ -13,7 +13,7 @@ void SerialDataLoggerApp::_log_to_console(const QString &message)
 
 void SerialDataLoggerApp::update_display(const QString &message)
 {
-    panes_->append_display(message, auto_scroll_var.get());
+    panes_->append_display(message, auto_scroll_var());
 }
 
 void SerialDataLoggerApp::clear_data_and_display()

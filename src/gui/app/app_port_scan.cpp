@@ -7,12 +7,11 @@
 
 namespace {
 
-void show_choices(ChoiceBox *box, BoundText &variable, const QStringList &values,
-                  const QString &selected)
+void show_choices(ChoiceBox *box, const QStringList &values, const QString &selected)
 {
     box->clear();
     box->addItems(values);
-    variable.set(selected);
+    box->show_text(selected);
 }
 
 } // namespace
@@ -31,19 +30,18 @@ void SerialDataLoggerApp::populate_com_ports()
     if (listed.error) {
         services_.print(QStringLiteral("Could not populate COM ports: ") + *listed.error);
         const QString placeholder = QStringLiteral("Error scanning ports");
-        show_choices(ui_.com_port_combo, port_var, {placeholder}, placeholder);
+        show_choices(ui_.com_port_combo, {placeholder}, placeholder);
         return;
     }
     acquisition_.note_adapters(listed.adapters);
     const QStringList &names = listed.device_names;
     if (names.isEmpty()) {
         const QString placeholder = QStringLiteral("No COM ports found");
-        show_choices(ui_.com_port_combo, port_var, {placeholder}, placeholder);
+        show_choices(ui_.com_port_combo, {placeholder}, placeholder);
         return;
     }
     // The port remembered at start-up wins at every scan while it is listed.
     const QString remembered = config_data_.value(QStringLiteral("port")).toString();
     const bool listed_remembered = !remembered.isEmpty() && names.contains(remembered);
-    show_choices(ui_.com_port_combo, port_var, names,
-                 listed_remembered ? remembered : names.first());
+    show_choices(ui_.com_port_combo, names, listed_remembered ? remembered : names.first());
 }

@@ -2,6 +2,7 @@
 
 #include "core/export/save_path.h"
 
+#include <QLineEdit>
 #include <QMainWindow>
 
 namespace {
@@ -38,7 +39,7 @@ void SerialDataLoggerApp::save_data_to_file()
     // unless that path names the other tab's file: the log written over the measurements' CSV
     // (or the reverse) would destroy it, so that case is as quiet as an empty path.
     const bool chosen = select_output_file();
-    const QString filepath = output_filepath.get();
+    const QString filepath = output_filepath();
     if (filepath.isEmpty())
         return;
     const ExportKind saving =
@@ -65,19 +66,19 @@ void SerialDataLoggerApp::save_data_to_file()
 bool SerialDataLoggerApp::select_output_file()
 {
     const SaveDialogRequest request =
-        save_dialog_request(ui_.current_tab_index(), file_format_var.get(), services_.clock());
+        save_dialog_request(ui_.current_tab_index(), file_format_var(), services_.clock());
     const QString chosen = services_.prompts->ask_save_file(root_, request);
     if (chosen.isEmpty())
         return false;
-    output_filepath.set(chosen);
+    ui_.file_path_entry->setText(chosen);
     return true;
 }
 
 void SerialDataLoggerApp::_on_format_change()
 {
-    const QString path = output_filepath.get();
+    const QString path = output_filepath();
     if (path.isEmpty() || ui_.current_tab_index() != int(Tab::DataDisplay))
         return;
-    output_filepath.set(
-        replace_extension(path, file_format_var.get().toLower(), native_path_style()));
+    ui_.file_path_entry->setText(
+        replace_extension(path, file_format_var().toLower(), native_path_style()));
 }

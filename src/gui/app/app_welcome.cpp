@@ -94,8 +94,7 @@ void SerialDataLoggerApp::_show_welcome_popup()
     auto *check_layout = new QHBoxLayout(check_frame);
     check_layout->setContentsMargins(10, 10, 10, 10);
     auto *dont_show_check = new QCheckBox(QStringLiteral("Don't show this again"), check_frame);
-    dont_show_var_ = new BoundFlag(false, window);
-    connect(dont_show_check, &QCheckBox::toggled, dont_show_var_.data(), &BoundFlag::set);
+    dont_show_check_ = dont_show_check;
     check_layout->addWidget(dont_show_check, 0, Qt::AlignHCenter);
     grid->addWidget(check_frame, 1, 0);
 
@@ -109,7 +108,7 @@ void SerialDataLoggerApp::_show_welcome_popup()
 void SerialDataLoggerApp::on_welcome_close()
 {
     // Only the box's state at this moment counts; unticking again before closing undoes a tick.
-    if (dont_show_var_ && dont_show_var_->get())
+    if (dont_show_check_ && dont_show_check_->isChecked())
         config_data_[QStringLiteral("show_welcome")] = false;
     if (welcome_window_)
         welcome_window_->done(QDialog::Rejected);

@@ -182,7 +182,6 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     time_format_frame->setSpacing(0);
     const QStringList &labels = time_format_labels;
     time_format_combo = new ChoiceBox(labels, State::ReadOnly, conn_grid);
-    time_format_combo->show_text(labels.value(0));
     grid->addWidget(buddy_label(QStringLiteral("&Time Format:"), time_format_combo, conn_grid), 3,
                     0, left);
     time_format_frame->addWidget(time_format_combo, 1);
@@ -241,7 +240,6 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     export_layout->setSpacing(0);
     save_mode_combo = new ChoiceBox({QStringLiteral("Overwrite"), QStringLiteral("Append")},
                                     State::ReadOnly, bottom_config_frame);
-    save_mode_combo->show_text(QStringLiteral("Overwrite"));
     save_mode_combo->setMinimumContentsLength(12);
     file_format_combo = new ChoiceBox({QStringLiteral("CSV"), QStringLiteral("TXT")},
                                       State::ReadOnly, bottom_config_frame);

@@ -5,9 +5,9 @@
 #include "core/lines/session.h"
 #include "core/serial/acquisition.h"
 #include "core/settings/preferences.h"
+#include "core/settings/settings_json.h"
 #include "gui/app/app_services.h"
 #include "gui/app/main_window_ui.h"
-#include "gui/widgets/bound_variable.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -17,6 +17,7 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QDialog;
 class QMainWindow;
 class QPushButton;
@@ -76,6 +77,9 @@ public:
     // ---- settings file, shutdown ----
     void _load_config();
     void _save_config();
+    // What a missing settings file means; the form shows it before the load.
+    StoredSettings _default_settings() const;
+    void _apply_settings(const StoredSettings &settings);
     void on_closing();
     void _perform_shutdown();
     bool _worker_alive() const;
@@ -123,16 +127,16 @@ public:
     const Preferences &preferences() const { return preferences_; }
     const QString &preferences_file() const { return preferences_file_; }
 
-    // The bound variables, shared with their widgets (a write shows in the widget).
-    BoundText output_filepath;
-    BoundFlag auto_scroll_var;
-    BoundText file_format_var;
-    BoundText encoding_var;
-    BoundText port_var;
-    BoundText baud_var;
-    BoundText databits_var;
-    BoundText stopbits_var;
-    BoundText parity_var;
+    // The form's values; each lives in its widget, which a user's choice changes.
+    QString port_var() const;
+    QString baud_var() const;
+    QString databits_var() const;
+    QString stopbits_var() const;
+    QString parity_var() const;
+    QString encoding_var() const;
+    QString file_format_var() const;
+    QString output_filepath() const;
+    bool auto_scroll_var() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -201,6 +205,6 @@ private:
 
     QPointer<QPushButton> copy_email_button_;
     QPointer<QDialog> welcome_window_;
-    QPointer<BoundFlag> dont_show_var_;
+    QPointer<QCheckBox> dont_show_check_;
     bool welcome_shown_ = false;
 };

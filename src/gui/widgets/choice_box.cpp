@@ -1,7 +1,5 @@
 #include "gui/widgets/choice_box.h"
 
-#include "gui/widgets/bound_variable.h"
-
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLineEdit>
@@ -134,19 +132,9 @@ void ChoiceBox::set_editable(bool editable)
         return;
     const QString text = shown_text();
     setEditable(editable);
-    if (editable) {
+    if (editable)
         setCompleter(nullptr);
-        connect_line_edit();
-    }
     show_text(text);
-}
-
-void ChoiceBox::connect_line_edit()
-{
-    if (!variable_ || !lineEdit())
-        return;
-    connect(lineEdit(), &QLineEdit::textEdited, variable_.data(),
-            [variable = variable_](const QString &text) { variable->set(text); });
 }
 
 void ChoiceBox::show_text(const QString &text)
@@ -173,19 +161,6 @@ QString ChoiceBox::shown_text() const
     if (!isEditable() && currentIndex() < 0)
         return off_list_text_;
     return currentText();
-}
-
-void ChoiceBox::bind(BoundText &variable)
-{
-    variable_ = &variable;
-    show_text(variable.get());
-    connect(&variable, &BoundText::written, this, [this](const QString &value) {
-        if (shown_text() != value)
-            show_text(value);
-    });
-    connect(this, &QComboBox::activated, &variable,
-            [this, &variable](int index) { variable.set(itemText(index)); });
-    connect_line_edit();
 }
 
 void ChoiceBox::initStyleOption(QStyleOptionComboBox *option) const

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <QPointer>
-
-class BoundText;
 
 // A combo box that can show any text, also one its list does not offer (a value restored from
 // the settings file), while still taking only a choice from its list when read-only.
@@ -24,23 +21,19 @@ public:
     void set_state(State state);
     State state() const { return state_; }
 
-    // Shows the text, selecting the matching item when the list has one.
+    // Shows the text, selecting the matching item when the list has one. The box is where the
+    // value lives: a user's choice (activated(), also of the shown item) or typing, when the box
+    // is editable, changes what shown_text() returns.
     void show_text(const QString &text);
     QString shown_text() const;
-
-    // A program write to the variable shows in the box; a user's choice (or typing, when the
-    // box is editable) writes the variable, also when the same value is chosen again.
-    void bind(BoundText &variable);
 
 protected:
     void initStyleOption(QStyleOptionComboBox *option) const override;
 
 private:
     void set_editable(bool editable);
-    void connect_line_edit();
 
     State state_ = State::ReadOnly;
     // The shown text while a read-only box has no current item.
     QString off_list_text_;
-    QPointer<BoundText> variable_;
 };
