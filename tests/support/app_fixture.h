@@ -1,6 +1,8 @@
 #pragma once
 
 #include "gui/app/serial_data_logger_app.h"
+#include "gui/widgets/choice_box.h"
+#include "gui/widgets/toggle_switch.h"
 #include "support/app_test_access.h"
 #include "support/fake_password_store.h"
 #include "support/fake_prompts.h"

@@ -5,6 +5,8 @@
 #include "pseudo_terminal.h"
 #include "stall_meter.h"
 
+#include "gui/widgets/choice_box.h"
+
 #include <QElapsedTimer>
 
 #include <atomic>

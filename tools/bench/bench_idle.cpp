@@ -1,6 +1,7 @@
 #include "bench_idle.h"
 
 #include "bench_app.h"
+#include "gui/widgets/choice_box.h"
 #include "pseudo_terminal.h"
 
 #include <QDir>

@@ -3,6 +3,8 @@
 #include "bench_app.h"
 #include "pseudo_terminal.h"
 #include "stall_meter.h"
+
+#include "gui/widgets/choice_box.h"
 #include "synthetic_packets.h"
 
 #include <QAccessible>

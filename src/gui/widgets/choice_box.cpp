@@ -115,6 +115,11 @@ ChoiceBox::ChoiceBox(const QStringList &values, State state, QWidget *parent) : 
             off_list_text_.clear();
     });
     connect(model(), &QAbstractItemModel::modelReset, this, [this] { off_list_text_.clear(); });
+    // Connected first, so whoever listens to a choice reads the chosen item as the value.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index != currentIndex())
+            setCurrentIndex(index);
+    });
     set_state(state);
 }
 
