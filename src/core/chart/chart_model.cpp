@@ -73,20 +73,3 @@ std::size_t ChartModel::memory_used() const
         total += s->memory_used();
     return total;
 }
-
-qint64 epoch_ms_of(const LocalDateTime &t)
-{
-    struct HourCache
-    {
-        int year = -1, month = -1, day = -1, hour = -1;
-        qint64 epoch_ms = 0;
-    };
-    static thread_local HourCache cache;
-    if (t.year != cache.year || t.month != cache.month || t.day != cache.day ||
-        t.hour != cache.hour) {
-        const QDateTime start(QDate(t.year, t.month, t.day), QTime(t.hour, 0));
-        cache = {t.year, t.month, t.day, t.hour, start.toMSecsSinceEpoch()};
-    }
-    return cache.epoch_ms + qint64(t.minute) * 60000 + qint64(t.second) * 1000 +
-           t.microsecond / 1000;
-}

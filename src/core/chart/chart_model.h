@@ -73,7 +73,3 @@ private:
     quint64 generation_ = 0;
     QTimer notify_timer_;
 };
-
-// Milliseconds since the epoch of a local clock reading. The zone offset is looked up once per
-// local hour, so calling this for every reading costs next to nothing.
-qint64 epoch_ms_of(const LocalDateTime &t);

@@ -26,3 +26,6 @@ QString format_local_time(const LocalDateTime &t, QStringView code);
 
 // "HH:MM:SS.mmm": the milliseconds are the first three microsecond digits.
 QString time_of_day_ms(const LocalDateTime &t);
+
+// Milliseconds since the epoch of the reading, cut (never rounded) from its microseconds.
+qint64 epoch_ms_of(const LocalDateTime &t);

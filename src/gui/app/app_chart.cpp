@@ -8,13 +8,13 @@ void SerialDataLoggerApp::show_live_chart()
 {
     if (!chart_window_) {
         chart_window_ = new ChartWindow(
-            chart_model_, *services_.prompts, [this] { return epoch_ms_of(services_.clock()); },
+            instrument_.chart_model(), *services_.prompts, [this] { return epoch_ms_of(services_.clock()); },
             root_);
         // Closing frees the window; the data stays in the model for the next opening.
         chart_window_->setAttribute(Qt::WA_DeleteOnClose);
-        chart_feed_.set_watched(true);
-        connect(chart_window_, &QObject::destroyed, &chart_feed_,
-                [this] { chart_feed_.set_watched(false); });
+        ChartFeed &feed = instrument_.chart_feed();
+        feed.set_watched(true);
+        connect(chart_window_, &QObject::destroyed, &feed, [&feed] { feed.set_watched(false); });
     }
     chart_window_->show();
     chart_window_->raise();

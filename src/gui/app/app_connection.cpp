@@ -26,9 +26,10 @@ void SerialDataLoggerApp::connect_serial()
 
     const PortSettingsResult converted =
         port_settings_from_texts({port, baud_var(), databits_var(), parity_var(), stopbits_var()});
+    Acquisition &acquisition = instrument_.acquisition();
     ConnectionStart started;
     if (converted.settings)
-        started = acquisition_.open(services_.ports, *converted.settings);
+        started = acquisition.open(services_.ports, *converted.settings);
     if (!started.connection) {
         const QString error = converted.settings ? started.error : converted.error;
         services_.prompts->show_error(root_, QStringLiteral("Connection Failed"),
@@ -42,12 +43,12 @@ void SerialDataLoggerApp::connect_serial()
     // before the count restarts, instead of showing up as lines of the new connection.
     _finish_earlier_connections();
 
-    acquisition_.adopt(started);
+    acquisition.adopt(started);
     _journal_begin_session();
     toggle_controls_state(true);
     panes_->release_status();
-    session_.restart_count();
-    acquisition_.start_reading();
+    instrument_.session().restart_count();
+    acquisition.start_reading();
     update_status(QStringLiteral("Connected to ") + port, QStringLiteral("success"));
     _update_save_button_state();
     process_queue();
@@ -57,7 +58,7 @@ void SerialDataLoggerApp::disconnect_serial()
 {
     // The reader stops at its own flag, which only this connection's close sets, so a reader
     // still alive later can never mistake a newer connection's start for its own.
-    acquisition_.stop();
+    instrument_.acquisition().stop();
     _journal_end_session();
     toggle_controls_state(false);
     const QString message = QStringLiteral("Disconnected"), style = QStringLiteral("danger");

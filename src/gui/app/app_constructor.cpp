@@ -26,7 +26,8 @@ Services with_flush_before_boxes(Services services, SerialDataLoggerApp *app)
 
 SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     : QObject(root), root_(root),
-      services_(with_flush_before_boxes(services.with_defaults(), this)), session_(services_.clock)
+      services_(with_flush_before_boxes(services.with_defaults(), this)),
+      instrument_(services_.clock, services_.print)
 {
     root_->setWindowTitle(QStringLiteral("Doduzud EV232 Erid Irider"));
     // macOS starts zoomed, over the 80 % placement of start-up.
@@ -55,8 +56,10 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
     QTimer::singleShot(100, this, &SerialDataLoggerApp::populate_com_ports);
     // The close request runs the shutdown sequence instead of closing at once.
     root_->installEventFilter(this);
-    connect(&acquisition_, &Acquisition::tick_due, this, &SerialDataLoggerApp::process_queue);
-    connect(&acquisition_, &Acquisition::reconnected, this, &SerialDataLoggerApp::_on_reconnected);
+    connect(&instrument_.acquisition(), &Acquisition::tick_due, this,
+            &SerialDataLoggerApp::process_queue);
+    connect(&instrument_.acquisition(), &Acquisition::reconnected, this,
+            &SerialDataLoggerApp::_on_reconnected);
     // Watched only after the settings load, so that its writes don't trigger it; every choice
     // counts, also of the format already shown.
     connect(ui_.file_format_combo, &QComboBox::activated, this,
@@ -68,12 +71,12 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
 // handed over is committed, and the next start offers it back.
 SerialDataLoggerApp::~SerialDataLoggerApp()
 {
-    if (journal_) {
-        _send_journal_batch();
-        // The writer reports its last commits while it shuts down, after the journal's other
-        // parts have gone: nothing here may take them in any more.
-        if (journal_->writer)
-            journal_->writer->disconnect(this);
+    instrument_.journal().send_batch();
+    // The writer reports its last commits while it shuts down, after the journal's other parts
+    // have gone: nothing here may take them in any more.
+    if (journal_ && journal_->writer) {
+        journal_->writer->disconnect(this);
+        journal_->writer->disconnect(&instrument_.journal());
     }
     // The panes outlive the caches they read (the window deletes them after this object).
     ui_.debug_console->setLineSource(nullptr);

@@ -18,7 +18,7 @@ void SerialDataLoggerApp::_save_parsed_data(const QString &filepath)
     // A format from a hand-edited settings file has no table: refuse before touching the file,
     // so an overwrite never empties it for nothing, and keep the data marked unsaved.
     const std::optional<QString> error =
-        format ? write_measurement_file(filepath, mode, *format, session_.data_cache())
+        format ? write_measurement_file(filepath, mode, *format, data_cache())
                : std::optional<QString>(
                      QStringLiteral("Unknown file format \"%1\"; choose CSV or TXT.")
                          .arg(file_format_var()));
@@ -26,11 +26,11 @@ void SerialDataLoggerApp::_save_parsed_data(const QString &filepath)
         _show_file_error(*error);
         return;
     }
-    session_.mark_saved();
-    _journal_saved(true);
+    instrument_.session().mark_saved();
+    instrument_.journal().saved(JournalSaved::Measurements);
     services_.prompts->show_info(root_, QStringLiteral("Success"),
                                  QStringLiteral("Successfully saved %1 parsed records to\n%2")
-                                     .arg(session_.data_cache().size())
+                                     .arg(data_cache().size())
                                      .arg(filepath));
 }
 
@@ -38,12 +38,12 @@ void SerialDataLoggerApp::_save_debug_log(const QString &filepath)
 {
     const SaveMode mode = save_mode_from_text(ui_.save_mode_combo->shown_text());
     const std::optional<QString> error =
-        write_log_file(filepath, mode, session_.debug_log_cache(), native_log_line_ends());
+        write_log_file(filepath, mode, debug_log_cache(), native_log_line_ends());
     if (error) {
         _show_file_error(*error);
         return;
     }
-    _journal_saved(false);
+    instrument_.journal().saved(JournalSaved::Log);
     // is_dirty stays: it tracks the measurements, which a log save does not write.
     services_.prompts->show_info(root_, QStringLiteral("Success"),
                                  QStringLiteral("Successfully saved debug log to\n") + filepath);

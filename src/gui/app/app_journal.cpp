@@ -23,17 +23,6 @@ QDateTime local_clock_time(const LocalDateTime &t)
                      QTime(t.hour, t.minute, t.second, t.microsecond / 1000));
 }
 
-JournalSessionStart session_start(const SerialDataLoggerApp &app, const LocalDateTime &now)
-{
-    JournalSessionStart start;
-    start.started = local_clock_time(now);
-    start.port = app.port_var();
-    start.settings = QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bits, %5")
-                         .arg(app.baud_var(), app.databits_var(), app.parity_var(),
-                              app.stopbits_var(), app.encoding_var());
-    return start;
-}
-
 } // namespace
 
 void SerialDataLoggerApp::_open_journal(const QString &folder)
@@ -41,7 +30,7 @@ void SerialDataLoggerApp::_open_journal(const QString &folder)
     journal_ = std::make_unique<AppJournal>();
     journal_->folder = folder;
     if (services_.cache_window != 0)
-        journal_->window = services_.cache_window;
+        instrument_.journal().set_window(services_.cache_window);
     JournalOpenResult opened;
     journal_->store = JournalStore::open(folder, &opened);
     std::optional<QString> moved_aside;
@@ -71,88 +60,9 @@ void SerialDataLoggerApp::_open_journal(const QString &folder)
     }
     connect(writer.get(), &JournalWriter::failed, this,
             [this](const QString &reason) { _journal_off(reason); });
-    connect(writer.get(), &JournalWriter::session_begun, this, [this](qint64 id) {
-        journal_->session_id = id;
-        journal_->map.session_begun(id);
-    });
-    connect(writer.get(), &JournalWriter::committed, this,
-            &SerialDataLoggerApp::_journal_committed);
     journal_->writer = std::move(writer);
-    _journal_read_back();
+    instrument_.journal().attach(*journal_->store, *journal_->writer);
     tell_moved_aside();
-}
-
-void SerialDataLoggerApp::_journal_read_back()
-{
-    using Kind = JournalBatch::Kind;
-    const auto missing = [](std::size_t first, std::size_t count) {
-        return QStringLiteral("the journal does not hold lines %1 to %2")
-            .arg(first + 1)
-            .arg(first + count);
-    };
-    auto console = [this, missing](std::size_t first, std::size_t count,
-                                   PackedText &into) -> std::optional<QString> {
-        const auto pieces = journal_->map.locate(Kind::Console, first, count);
-        if (!pieces)
-            return missing(first, count);
-        for (const JournalCacheMap::Piece &piece : *pieces) {
-            const std::optional<qint64> rows = journal_->store->visit_console(
-                piece.session, piece.row, qint64(piece.count),
-                [&into](const JournalConsoleRow &row) { into.append(row.text); });
-            if (!rows)
-                return journal_->store->error();
-            if (std::size_t(*rows) != piece.count)
-                return missing(first, count);
-        }
-        return std::nullopt;
-    };
-    auto measurements = [this, missing](std::size_t first, std::size_t count,
-                                        MeasurementCache &into) -> std::optional<QString> {
-        const auto pieces = journal_->map.locate(Kind::Measurement, first, count);
-        if (!pieces)
-            return missing(first, count);
-        for (const JournalCacheMap::Piece &piece : *pieces) {
-            const std::optional<qint64> rows = journal_->store->visit_measurements(
-                piece.session, piece.row, qint64(piece.count),
-                [&into](const JournalMeasurementRow &row) {
-                    into.append(row.timestamp, row.value, row.unit);
-                });
-            if (!rows)
-                return journal_->store->error();
-            if (std::size_t(*rows) != piece.count)
-                return missing(first, count);
-        }
-        return std::nullopt;
-    };
-    session_.set_readers(std::move(console), std::move(measurements));
-}
-
-void SerialDataLoggerApp::_journal_committed(const JournalCommit &commit)
-{
-    journal_->map.committed(commit);
-    _drop_committed();
-}
-
-// Only what is on disk leaves memory, and only while the journal is written: once it is off,
-// what is in memory stays there (what was dropped before is still read from the file).
-void SerialDataLoggerApp::_drop_committed()
-{
-    if (!journal_->writing())
-        return;
-    const auto limit = [this](JournalBatch::Kind kind, std::size_t size) {
-        const std::size_t committed = journal_->map.committed_end(kind);
-        const std::size_t beyond_window = size > journal_->window ? size - journal_->window : 0;
-        return std::min(committed, beyond_window);
-    };
-    session_.drop_before(limit(JournalBatch::Kind::Console, std::size_t(debug_log_cache().size())),
-                         limit(JournalBatch::Kind::Measurement, data_cache().size()));
-}
-
-// The sessions whose rows the caches would read back: those must stay in the journal.
-std::vector<qint64> SerialDataLoggerApp::_sessions_read_back() const
-{
-    return journal_->map.sessions_holding(std::size_t(debug_log_cache().dropped()),
-                                          data_cache().dropped());
 }
 
 void SerialDataLoggerApp::_journal_off(const QString &reason)
@@ -161,7 +71,7 @@ void SerialDataLoggerApp::_journal_off(const QString &reason)
         return;
     journal_->off = true;
     journal_->off_reason = reason;
-    journal_->batch.clear();
+    instrument_.journal().turn_off();
     const QString message =
         QStringLiteral("Session journal off: %1. Logging goes on in memory only.").arg(reason);
     _log_to_console(message);
@@ -207,54 +117,19 @@ void SerialDataLoggerApp::_offer_recovery()
 // Reads the sessions of the chain, oldest first, back into the caches and panes.
 void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo> &chain)
 {
-    const JournalStore &store = *journal_->store;
-    qint64 measurements = 0;
-    qint64 console = 0;
-    QString error;
-    for (const JournalSessionInfo &s : chain) {
-        const qint64 console_before = console;
-        const qint64 measurements_before = measurements;
-        JournalCursor cursor(store, s.id);
-        for (;;) {
-            const std::optional<JournalBatch> part = cursor.next();
-            if (!part) {
-                error = cursor.error();
-                break;
-            }
-            if (part->empty())
-                break;
-            std::size_t c = 0;
-            std::size_t m = 0;
-            for (const JournalBatch::Kind kind : part->order()) {
-                if (kind == JournalBatch::Kind::Console) {
-                    const QString line = part->console()[c++].text.toString();
-                    session_.restore_console_entry(line);
-                    panes_->append_console(line);
-                    ++console;
-                } else {
-                    const JournalMeasurement r = part->measurements()[m++];
-                    session_.restore_record(r.timestamp, r.value, r.unit);
-                    chart_feed_.note(r.epoch_ms > 0 ? r.epoch_ms : ChartFeed::NO_TIME);
-                    update_display(display_line(r.timestamp, r.value, r.unit));
-                    ++measurements;
-                }
-            }
-        }
-        journal_->map.restored(s.id, console - console_before, measurements - measurements_before);
-        if (!error.isEmpty())
-            break;
-    }
-    _drop_committed();
+    const Instrument::RestoreResult restored = instrument_.restore(*journal_->store, chain);
     _flush_panes();
     _update_save_button_state();
     // The next connection's session continues the restored ones, so that another unclean end
     // offers all of it back.
-    if (journal_->writing() && !chain.empty())
-        journal_->writer->continue_session(chain.back().id);
-    if (!error.isEmpty())
-        services_.print(QStringLiteral("Could not read all of the last session: %1").arg(error));
+    if (!chain.empty())
+        instrument_.journal().continue_session(chain.back().id);
+    if (!restored.error.isEmpty())
+        services_.print(
+            QStringLiteral("Could not read all of the last session: %1").arg(restored.error));
     update_status(QStringLiteral("Restored %1 measurements and %2 console lines.")
-                      .arg(with_separators(measurements), with_separators(console)),
+                      .arg(with_separators(restored.measurements),
+                           with_separators(restored.console)),
                   QStringLiteral("success"));
 }
 
@@ -269,7 +144,8 @@ void SerialDataLoggerApp::_apply_journal_retention()
         journal_->limits.max_total_bytes = qint64(preferences_.journal_max_megabytes) * 1024 * 1024;
     const qint64 now = local_clock_time(services_.clock()).toMSecsSinceEpoch();
     const JournalRetentionReport report =
-        journal_->store->apply_retention(journal_->limits, now, _sessions_read_back());
+        journal_->store->apply_retention(journal_->limits, now,
+                                         instrument_.journal().sessions_read_back());
     if (report.removed_by_age > 0)
         _log_to_console(QStringLiteral("Removed %1 sessions older than %2 days")
                             .arg(report.removed_by_age)
@@ -284,84 +160,30 @@ void SerialDataLoggerApp::_apply_journal_retention()
         _log_to_console(QStringLiteral("Could not remove old sessions: %1").arg(report.error));
 }
 
+JournalSessionStart SerialDataLoggerApp::_journal_session_start() const
+{
+    JournalSessionStart start;
+    start.started = local_clock_time(services_.clock());
+    start.port = port_var();
+    start.settings = QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bits, %5")
+                         .arg(baud_var(), databits_var(), parity_var(), stopbits_var(),
+                              encoding_var());
+    return start;
+}
+
 void SerialDataLoggerApp::_journal_begin_session()
 {
-    if (!journal_->writing())
-        return;
-    JournalSessionStart start = session_start(*this, services_.clock());
-    // The caches go on from the last connection unless Clear Data came between, which the
-    // writer knows of.
-    start.continues_previous = true;
-    journal_->writer->begin_session(std::move(start));
-    journal_->map.begin_session();
-    journal_->in_session = true;
-    _send_journal_batch();
-}
-
-void SerialDataLoggerApp::_journal_add_console(const QString &line, const QByteArray &raw)
-{
-    if (journal_ && journal_->writing()) {
-        journal_->batch.add_console(line, raw);
-        journal_->map.batched(JournalBatch::Kind::Console,
-                              std::size_t(debug_log_cache().size() - 1));
-    }
-}
-
-void SerialDataLoggerApp::_journal_add_record(const MeasurementRecord &record, qint64 epoch_ms)
-{
-    if (journal_ && journal_->writing()) {
-        journal_->batch.add_measurement(record.timestamp, record.value, record.unit, epoch_ms);
-        journal_->map.batched(JournalBatch::Kind::Measurement, data_cache().size() - 1);
-    }
-}
-
-void SerialDataLoggerApp::_send_journal_batch()
-{
-    if (!journal_->writing() || !journal_->in_session || journal_->batch.empty())
-        return;
-    JournalBatch next = journal_->writer->spare_batch(journal_->batch);
-    journal_->writer->append(std::exchange(journal_->batch, std::move(next)));
-    journal_->map.batch_sent();
-}
-
-void SerialDataLoggerApp::_journal_cleared()
-{
-    journal_->map.clear();
-    if (!journal_->writing())
-        return;
-    // The cleared lines were shown: the session keeps them, marked cleared.
-    _send_journal_batch();
-    journal_->batch.clear();
-    if (acquisition_.is_running()) {
-        journal_->writer->mark_cleared(session_start(*this, services_.clock()));
-        journal_->map.begin_session();
-    } else {
-        journal_->writer->mark_cleared(std::nullopt);
-        journal_->in_session = false;
-    }
-}
-
-void SerialDataLoggerApp::_journal_saved(bool measurements)
-{
-    if (!journal_->writing())
-        return;
-    _send_journal_batch();
-    journal_->writer->mark_saved(measurements ? JournalSaved::Measurements : JournalSaved::Log);
+    instrument_.journal().begin_session(_journal_session_start());
 }
 
 void SerialDataLoggerApp::_journal_end_session()
 {
-    if (!journal_->writing() || !journal_->in_session)
-        return;
-    _send_journal_batch();
-    journal_->writer->end_session(true);
-    journal_->in_session = false;
-    journal_->session_id = 0;
+    instrument_.journal().end_session();
 }
 
 void SerialDataLoggerApp::_journal_shut_down()
 {
     _journal_end_session();
-    if (journal_->writer)
+    if (journal_ && journal_->writer)
         journal_->writer->shut_down();
 }

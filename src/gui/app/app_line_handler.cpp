@@ -11,19 +11,26 @@ void SerialDataLoggerApp::_parse_packet(const QByteArray &packet)
 
 void SerialDataLoggerApp::_parse_packet(const QByteArray &packet, const QString &time_format)
 {
-    const PacketOutcome outcome = session_.take_packet(packet, encoding_var(), time_format);
-    if (!outcome.console_line)
+    instrument_.take_packet(packet, encoding_var(), time_format);
+    instrument_.deliver();
+}
+
+void SerialDataLoggerApp::_show_lines(const LineSpan &span)
+{
+    const MeasurementRecord *last = nullptr;
+    for (const ReceivedLine &line : span.lines) {
+        if (!line.console.isNull())
+            panes_->append_console(line.console);
+        if (line.record) {
+            last = &*line.record;
+            update_display(display_line(last->timestamp, last->value, last->unit));
+        }
+    }
+    if (!last)
         return;
-    panes_->append_console(*outcome.console_line);
-    _journal_add_console(*outcome.console_line, outcome.undecodable ? packet : QByteArray());
-    if (!outcome.record)
-        return;
-    const MeasurementRecord &record = *outcome.record;
-    const qint64 epoch_ms = epoch_ms_of(outcome.record_time);
-    _journal_add_record(record, epoch_ms);
-    chart_feed_.note(epoch_ms);
     _update_save_button_state();
-    // The count is already up to date when the status line shows it.
-    update_display(display_line(record.timestamp, record.value, record.unit));
-    panes_->defer_status(record.value, record.unit);
+    // The count is already up to date when the status line shows it; restored lines were not
+    // received now.
+    if (!span.restored)
+        panes_->defer_status(last->value, last->unit);
 }

@@ -14,17 +14,18 @@
 
 void SerialDataLoggerApp::create_widgets()
 {
-    ui_.setup(root_, session_.time_format_labels());
+    ui_.setup(root_, session().time_format_labels());
     // A fresh form shows what a missing settings file means.
     _apply_settings(_default_settings());
 
     // The panes show the caches' lines instead of keeping copies of their own.
-    ui_.debug_console->setLineSource(std::make_unique<ConsoleLines>(session_.debug_log_cache()));
-    ui_.data_display->setLineSource(std::make_unique<DisplayLines>(session_.data_cache()));
+    ui_.debug_console->setLineSource(std::make_unique<ConsoleLines>(debug_log_cache()));
+    ui_.data_display->setLineSource(std::make_unique<DisplayLines>(data_cache()));
     panes_ = new PaneBatcher(
         ui_.debug_console, ui_.data_display, ui_.status_label,
         [this](const QString &message, const QString &style) { update_status(message, style); },
         this);
+    instrument_.add_sink([this](const LineSpan &span) { _show_lines(span); });
     // Both panes ask before a copy of millions of lines and show its progress.
     const auto copy_prompts = std::make_shared<PaneCopyPrompts>(services_.prompts);
     ui_.debug_console->setLargeCopyHost(copy_prompts);
@@ -92,6 +93,6 @@ bool SerialDataLoggerApp::auto_scroll_var() const
 void SerialDataLoggerApp::update_status(const QString &message, const QString &style)
 {
     ui_.show_status_text(QStringLiteral("Status: ") + message + QStringLiteral(" | Records: ") +
-                             QString::number(session_.records_received()),
+                             QString::number(records_received()),
                          style);
 }

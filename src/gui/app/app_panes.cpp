@@ -6,9 +6,7 @@
 
 void SerialDataLoggerApp::_log_to_console(const QString &message)
 {
-    const QString line = session_.add_console_entry(message);
-    panes_->append_console(line);
-    _journal_add_console(line);
+    instrument_.add_console_message(message);
 }
 
 void SerialDataLoggerApp::update_display(const QString &message)
@@ -18,7 +16,7 @@ void SerialDataLoggerApp::update_display(const QString &message)
 
 void SerialDataLoggerApp::clear_data_and_display()
 {
-    if (acquisition_.is_running()) {
+    if (is_running()) {
         const bool ok = services_.prompts->ask_ok_cancel(
             root_, QStringLiteral("Clear Data"),
             QStringLiteral("This will clear both displays and the internal cache. Continue?"));
@@ -26,9 +24,7 @@ void SerialDataLoggerApp::clear_data_and_display()
             return;
     }
     panes_->clear();
-    session_.clear();
-    chart_feed_.clear();
-    _journal_cleared();
+    instrument_.clear(is_running() ? std::optional(_journal_session_start()) : std::nullopt);
     _update_save_button_state();
     update_status(QStringLiteral("Display and cache cleared."), QStringLiteral("warning"));
 }

@@ -33,7 +33,7 @@ void SerialDataLoggerApp::populate_com_ports()
         show_choices(ui_.com_port_combo, {placeholder}, placeholder);
         return;
     }
-    acquisition_.note_adapters(listed.adapters);
+    instrument_.acquisition().note_adapters(listed.adapters);
     const QStringList &names = listed.device_names;
     if (names.isEmpty()) {
         const QString placeholder = QStringLiteral("No COM ports found");

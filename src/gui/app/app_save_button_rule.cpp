@@ -10,10 +10,10 @@ void SerialDataLoggerApp::_update_save_button_state()
     const int tab = ui_.current_tab_index();
     bool something_to_save = false;
     if (tab == int(Tab::DataDisplay))
-        something_to_save = !session_.data_cache().empty();
+        something_to_save = !data_cache().empty();
     else if (tab > int(Tab::DataDisplay))
-        something_to_save = !session_.debug_log_cache().isEmpty();
-    ui_.save_button->setEnabled(!acquisition_.is_running() && something_to_save);
+        something_to_save = !debug_log_cache().isEmpty();
+    ui_.save_button->setEnabled(!is_running() && something_to_save);
 }
 
 void SerialDataLoggerApp::_on_tab_change(int)

@@ -47,14 +47,14 @@ void SerialDataLoggerApp::save_data_to_file()
     if (!chosen && names_other_export(filepath, saving, native_path_style()))
         return;
     if (tab == int(Tab::DataDisplay)) {
-        if (session_.data_cache().empty()) {
+        if (data_cache().empty()) {
             services_.prompts->show_warning(root_, QStringLiteral("Warning"),
                                             QStringLiteral("No parsed data to save."));
             return;
         }
         _save_parsed_data(filepath);
     } else {
-        if (session_.debug_log_cache().isEmpty()) {
+        if (debug_log_cache().isEmpty()) {
             services_.prompts->show_warning(root_, QStringLiteral("Warning"),
                                             QStringLiteral("No debug log data to save."));
             return;

@@ -15,11 +15,12 @@ void SerialDataLoggerApp::show_sessions()
     }
     // What the window lists is what has reached the disk: the tick's lines and a session just
     // ended go first. Should the disk be slow, the window opens anyway after a moment.
-    _send_journal_batch();
+    const InstrumentJournal &session = instrument_.journal();
+    instrument_.journal().send_batch();
     if (journal_->writing())
         journal_->writer->flush(std::chrono::seconds(2));
     SessionsWindow window(*journal_->store, services_.prompts,
-                          journal_->in_session ? journal_->session_id : 0, root_,
-                          _sessions_read_back());
+                          session.in_session() ? session.session_id() : 0, root_,
+                          session.sessions_read_back());
     services_.prompts->exec_dialog(window);
 }

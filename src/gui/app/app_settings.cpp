@@ -65,7 +65,7 @@ std::vector<SettingHome> setting_homes(const MainWindowUi &ui)
 StoredSettings SerialDataLoggerApp::_default_settings() const
 {
     StoredSettings defaults;
-    defaults.time_format = session_.time_format_options().front().label;
+    defaults.time_format = session().time_format_options().front().label;
     return defaults;
 }
 

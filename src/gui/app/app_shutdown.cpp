@@ -9,7 +9,7 @@ void SerialDataLoggerApp::on_closing()
     if (shutdown_pending_)
         return;
     shutdown_pending_ = true;
-    if (acquisition_.is_running())
+    if (is_running())
         disconnect_serial();
     QTimer::singleShot(100, this, &SerialDataLoggerApp::_perform_shutdown);
 }
@@ -21,14 +21,14 @@ void SerialDataLoggerApp::_perform_shutdown()
         QTimer::singleShot(100, this, &SerialDataLoggerApp::_perform_shutdown);
         return;
     }
-    if (session_.is_dirty()) {
+    if (is_dirty()) {
         const YesNoCancel answer = services_.prompts->ask_yes_no_cancel(
             root_, QStringLiteral("Quit"),
             QStringLiteral("You have unsaved data. Do you want to save it before quitting?"));
         if (answer == YesNoCancel::Yes)
             save_data_to_file(); // goes on only if the measurements were written
         const bool called_off =
-            answer == YesNoCancel::Cancel || (answer == YesNoCancel::Yes && session_.is_dirty());
+            answer == YesNoCancel::Cancel || (answer == YesNoCancel::Yes && is_dirty());
         if (called_off) {
             shutdown_pending_ = false;
             return;
@@ -43,5 +43,5 @@ void SerialDataLoggerApp::_perform_shutdown()
 
 bool SerialDataLoggerApp::_worker_alive() const
 {
-    return acquisition_.worker_alive();
+    return acquisition().worker_alive();
 }

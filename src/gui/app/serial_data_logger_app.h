@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/chart/chart_feed.h"
-#include "core/chart/chart_model.h"
-#include "core/lines/session.h"
-#include "core/serial/acquisition.h"
+#include "core/instrument/instrument.h"
 #include "core/settings/preferences.h"
 #include "core/settings/settings_json.h"
 #include "gui/app/app_services.h"
@@ -26,7 +23,6 @@ class PaneBatcher;
 struct AppJournal;
 struct AppPublishing;
 struct JournalSessionInfo;
-struct JournalCommit;
 struct AppTestAccess;
 
 // The application object: the handlers the window's controls and timers call, in the order the
@@ -114,14 +110,15 @@ public:
     QMainWindow *root() const { return root_; }
     const Services &services() const { return services_; }
     const MainWindowUi &ui() const { return ui_; }
-    const Session &session() const { return session_; }
-    const Acquisition &acquisition() const { return acquisition_; }
-    const ChartModel &chart_model() const { return chart_model_; }
-    const MeasurementCache &data_cache() const { return session_.data_cache(); }
-    const PackedText &debug_log_cache() const { return session_.debug_log_cache(); }
-    bool is_dirty() const { return session_.is_dirty(); }
-    qint64 records_received() const { return session_.records_received(); }
-    bool is_running() const { return acquisition_.is_running(); }
+    const Instrument &instrument() const { return instrument_; }
+    const Session &session() const { return instrument_.session(); }
+    const Acquisition &acquisition() const { return instrument_.acquisition(); }
+    const ChartModel &chart_model() const { return instrument_.chart_model(); }
+    const MeasurementCache &data_cache() const { return session().data_cache(); }
+    const PackedText &debug_log_cache() const { return session().debug_log_cache(); }
+    bool is_dirty() const { return session().is_dirty(); }
+    qint64 records_received() const { return session().records_received(); }
+    bool is_running() const { return acquisition().is_running(); }
     const QJsonObject &config_data() const { return config_data_; }
     const QString &config_file() const { return config_file_; }
     const Preferences &preferences() const { return preferences_; }
@@ -144,7 +141,8 @@ protected:
 private:
     friend struct AppTestAccess;
 
-    void _hand_over_packet(const QByteArray &packet, const QString &time_format);
+    // The panes' and the status line's share of each tick's lines.
+    void _show_lines(const LineSpan &span);
     void _finish_earlier_connections();
     void _end_lost_connection();
     void _flush_panes_guarded();
@@ -159,19 +157,11 @@ private:
     void _restore_session(const std::vector<JournalSessionInfo> &chain);
     void _apply_journal_retention();
     void _journal_off(const QString &reason);
+    // What the journal records of the connection a session begins with.
+    JournalSessionStart _journal_session_start() const;
     void _journal_begin_session();
-    void _journal_add_console(const QString &line, const QByteArray &raw = {});
-    void _journal_add_record(const MeasurementRecord &record, qint64 epoch_ms);
-    void _send_journal_batch();
-    void _journal_cleared();
-    void _journal_saved(bool measurements);
     void _journal_end_session();
     void _journal_shut_down();
-    // The caches read what they dropped from the journal; committed lines beyond the window go.
-    void _journal_read_back();
-    void _journal_committed(const JournalCommit &commit);
-    void _drop_committed();
-    std::vector<qint64> _sessions_read_back() const;
 
     // Publishing the journal to an MQTT broker, with its label in the status bar.
     void _start_publishing();
@@ -182,15 +172,8 @@ private:
     QMainWindow *root_;
     Services services_;
     MainWindowUi ui_;
-    Session session_;
-    // Declared after the session: the reader is stopped before anything it feeds goes away.
-    Acquisition acquisition_;
+    Instrument instrument_;
     PaneBatcher *panes_ = nullptr;
-    // The chart's data lives for the whole run; its window only while it is open. The model is
-    // read from data_cache while the window is open; until then the pump only notes arrival
-    // times.
-    ChartModel chart_model_;
-    ChartFeed chart_feed_{session_.data_cache(), chart_model_};
     QPointer<ChartWindow> chart_window_;
     QString config_file_;
     QJsonObject config_data_;
