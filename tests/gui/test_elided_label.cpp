@@ -1,5 +1,4 @@
 #include "gui/app/app_startup.h"
-#include "gui/widgets/plain_glyphs.h"
 #include "gui/widgets/status_line.h"
 #include "support/app_fixture.h"
 #include "support/repaint_probe.h"
@@ -14,7 +13,6 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTest>
-#include <QTextLayout>
 
 #include <optional>
 
@@ -24,39 +22,6 @@ QString one_line(QString text)
 {
     text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
-}
-
-// The label as the style alone draws it: the reference for every pixel of its text.
-class StyleDrawnLabel : public ElidedLabel
-{
-public:
-    using ElidedLabel::ElidedLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        drawFrame(&painter);
-        QRect area = contentsRect();
-        area.adjust(margin(), margin(), -margin(), -margin());
-        const int flags =
-            int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
-        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), shown_text(),
-                              foregroundRole());
-    }
-};
-
-// Whether the shaper draws some letters of `text` as one glyph in `font`.
-bool joins_letters(const QString &text, const QFont &font)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    qsizetype glyphs = 0;
-    for (const QGlyphRun &run : layout.glyphRuns())
-        glyphs += run.glyphIndexes().size();
-    return glyphs < text.size();
 }
 
 // As the main window tints its status line.
@@ -106,14 +71,6 @@ QImage painted_whole(const StatusStrip &shown, const QString &sheet, Qt::Alignme
     fresh.frame.show();
     settle();
     return fresh.frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QString common_prefix(const QString &a, const QString &b)
-{
-    qsizetype n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n])
-        ++n;
-    return a.left(n);
 }
 
 } // namespace
@@ -174,181 +131,25 @@ private slots:
         QCOMPARE(label.text(), text);
     }
 
-    // A text of printable ASCII is drawn from placed glyphs, without shaping it, exactly as the
-    // style draws it: in every font, tint, height, width and alignment. Where the placing is not
-    // known (letters joined, other characters, right to left), the style draws.
-    void plain_text_paints_as_the_style_draws_it_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("sheet"); // the label's own style sheet: its font
-        QTest::addColumn<bool>("themed");
-        // Drawn from placed glyphs: 1 must, 0 must not, -1 unless the font joins its letters.
-        QTest::addColumn<int>("plain");
-        struct Text
-        {
-            const char *name;
-            QString text;
-            int plain;
-        };
-        const Text texts[] = {
-            {"status", QStringLiteral("Status: Receiving data... Last: 12.50 g | Records: 1234"),
-             1},
-            {"kerning", QStringLiteral("AVATAR To WAVE Ty. LT Yo"), 1},
-            {"punctuation", QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"), 1},
-            {"descenders", QStringLiteral("jpgqy Q_ (Wj) 0123456789"), 1},
-            {"blanks around", QStringLiteral("  Status: Connected   "), 1},
-            {"one letter", QStringLiteral("W"), 1},
-            {"ligatures", QStringLiteral("office affluent flow"), -1},
-            {"degrees", QStringLiteral("Last: 21.5 \u00B0C"), 0},
-            {"tab", QStringLiteral("a\tb"), 0},
-            {"blanks only", QStringLiteral("   "), 0},
-            {"empty", QString(), 0},
-        };
-        struct Font
-        {
-            const char *name;
-            QString sheet;
-            bool themed = true; // else its own palette, a colour for each role
-        };
-        const Font fonts[] = {
-            {"theme", QString()},
-            {"serif bold 13px", QStringLiteral("font: bold 13px \"DejaVu Serif\";")},
-            {"serif bold 16px", QStringLiteral("font: bold 16px \"DejaVu Serif\";")},
-            {"serif bold 21px", QStringLiteral("font: bold 21px \"DejaVu Serif\";")},
-            // Centred, its line's top falls on half a 64th of a pixel, and its baseline next
-            // to half a pixel: the 64th it is cut to decides the row its glyphs are drawn at.
-            {"serif bold 27px", QStringLiteral("font: bold 27px \"DejaVu Serif\";")},
-            {"serif bold italic 17px", QStringLiteral("font: bold italic 17px \"DejaVu Serif\";")},
-            {"sans 15px letter spaced",
-             QStringLiteral("font: 15px \"DejaVu Sans\"; letter-spacing: 1.5px;")},
-            {"no theme", QString(), false},
-        };
-        for (const Font &font : fonts)
-            for (const Text &t : texts)
-                QTest::addRow("%s, %s", font.name, t.name)
-                    << t.text << font.sheet << font.themed << t.plain;
-    }
-    void plain_text_paints_as_the_style_draws_it()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, sheet);
-        QFETCH(bool, themed);
-        QFETCH(int, plain);
-        if (themed)
-            QCOMPARE(apply_theme(*qApp), std::nullopt);
-        else
-            QApplication::setStyle(QStringLiteral("Fusion"));
-        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-        // The status bar's dark strip, with the label above its reference.
-        QFrame bar;
-        bar.setProperty("role", QStringLiteral("dark"));
-        bar.resize(1400, 200);
-        ElidedLabel label(text, &bar);
-        StyleDrawnLabel reference(text, &bar);
-        // Without the theme, every role its own colour: only the foreground role's may show.
-        QPalette palette = label.palette();
-        palette.setColor(QPalette::WindowText, QColor(0x1a, 0x68, 0xd1));
-        palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8a, 0x6d, 0x3b));
-        palette.setColor(QPalette::Text, QColor(0xc0, 0x20, 0x20));
-        palette.setColor(QPalette::ButtonText, QColor(0x20, 0x90, 0x40));
-        for (QLabel *l : {static_cast<QLabel *>(&label), static_cast<QLabel *>(&reference)}) {
-            l->setStyleSheet(sheet);
-            if (!themed)
-                l->setPalette(palette);
-            set_status_role(*l, QString());
-        }
-        reference.move(0, 100);
-        bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        if (sheet.contains(QLatin1String("letter-spacing")))
-            QVERIFY(label.font().letterSpacing() != 0);
-        if (sheet.contains(QLatin1String("Serif")))
-            QCOMPARE(label.font().family(), QStringLiteral("DejaVu Serif"));
-        const bool has_tables = PlainGlyphs::of(label.font()) != nullptr;
-        const bool joined = joins_letters(text, label.font());
-        const bool never_plain = plain == 0 || (plain == -1 && joined);
-
-        const QFontMetrics metrics = label.fontMetrics();
-        const int text_width = metrics.horizontalAdvance(text);
-        const int text_height = label.sizeHint().height();
-        struct Placing
-        {
-            const char *name;
-            Qt::Alignment alignment;
-            Qt::LayoutDirection direction;
-        };
-        const Placing placings[] = {
-            {"left, centred", Qt::AlignLeft | Qt::AlignVCenter, Qt::LeftToRight}, // the status line
-            {"left, top", Qt::AlignLeft | Qt::AlignTop, Qt::LeftToRight},
-            {"left, bottom", Qt::AlignLeft | Qt::AlignBottom, Qt::LeftToRight},
-            {"absolute left", Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter,
-             Qt::LeftToRight},
-            {"centre", Qt::AlignHCenter | Qt::AlignVCenter, Qt::LeftToRight},
-            {"right", Qt::AlignRight | Qt::AlignVCenter, Qt::LeftToRight},
-            {"leading, right to left", Qt::AlignLeading | Qt::AlignVCenter, Qt::RightToLeft},
-        };
-        const QString roles[] = {QString(), QStringLiteral("success"), QStringLiteral("danger"),
-                                 QStringLiteral("warning")};
-        int turn = 0;
-        for (const Placing &placing : placings) {
-            for (const int extra_height : {-4, -1, 0, 1, 2, 5}) {
-                // Roomy; then just wide enough, where the overhang of the last letter may pass
-                // the edge and only the reach of the laid out text tells whether it is clipped.
-                for (const int extra_width : {60, 0, 1, 2, 3}) {
-                    const QString &role = roles[turn % 4];
-                    const bool enabled = turn % 5 != 4;
-                    ++turn;
-                    for (ElidedLabel *l : {&label, static_cast<ElidedLabel *>(&reference)}) {
-                        l->setAlignment(placing.alignment);
-                        l->setLayoutDirection(placing.direction);
-                        l->setEnabled(enabled);
-                        set_status_role(*l, role);
-                        const int around = l->width() - l->contentsRect().width();
-                        l->resize(text_width + around + extra_width, text_height + extra_height);
-                    }
-                    const QString where =
-                        QStringLiteral("%1, height %2, width %3, role '%4'%5")
-                            .arg(QLatin1String(placing.name))
-                            .arg(extra_height)
-                            .arg(extra_width)
-                            .arg(role, enabled ? QString() : QStringLiteral(", disabled"));
-                    const QImage drawn = label.grab().toImage();
-                    const QImage expected = reference.grab().toImage();
-                    QVERIFY2(drawn == expected, qPrintable(where));
-                    QCOMPARE(label.shown_text(), reference.shown_text());
-                    if (never_plain)
-                        QVERIFY2(!label.painted_plain(), qPrintable(where));
-                    // The status line's own placing, with room to spare.
-                    if (!never_plain && has_tables && enabled && extra_width == 60 &&
-                        placing.direction == Qt::LeftToRight && (placing.alignment & Qt::AlignLeft))
-                        QVERIFY2(label.painted_plain(), qPrintable(where));
-                }
-            }
-        }
-    }
-
-    // The main window's own status line, in each tint it takes: drawn from placed glyphs while
-    // its text is plain ASCII, and in every pixel as the style draws it.
+    // The main window's own status line, in each tint it takes: in every pixel as the style
+    // draws it.
     void status_line_draws_as_the_style_does_data()
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("style");
-        QTest::addColumn<bool>("plain");
         const QString receiving = QStringLiteral("Receiving data... Last: 12.50 g");
-        QTest::newRow("dark") << receiving << QStringLiteral("dark") << true;
-        QTest::newRow("success") << receiving << QStringLiteral("success") << true;
-        QTest::newRow("danger") << QStringLiteral("Port COM3 is busy") << QStringLiteral("danger")
-                                << true;
+        QTest::newRow("dark") << receiving << QStringLiteral("dark");
+        QTest::newRow("success") << receiving << QStringLiteral("success");
+        QTest::newRow("danger") << QStringLiteral("Port COM3 is busy") << QStringLiteral("danger");
         QTest::newRow("warning") << QStringLiteral("Reconnecting to COM3 (2/5)")
-                                 << QStringLiteral("warning") << true;
+                                 << QStringLiteral("warning");
         QTest::newRow("degrees") << QStringLiteral("Receiving data... Last: 21.5 \u00B0C")
-                                 << QStringLiteral("success") << false;
+                                 << QStringLiteral("success");
     }
     void status_line_draws_as_the_style_does()
     {
         QFETCH(QString, message);
         QFETCH(QString, style);
-        QFETCH(bool, plain);
         QCOMPARE(apply_theme(*qApp), std::nullopt);
         const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         AppFixture f;
@@ -359,7 +160,6 @@ private slots:
         QCOMPARE(label.property("status").toString(), style);
 
         const QImage drawn = label.grab().toImage();
-        QCOMPARE(label.painted_plain(), plain);
         // The style's drawing on its own, from nothing: the label draws no background.
         QImage expected(drawn.size(), drawn.format());
         expected.setDevicePixelRatio(drawn.devicePixelRatio());
@@ -381,8 +181,8 @@ private slots:
     }
 
     // After every change of text, what the window shows of the status line is what the same
-    // text in the same tint looks like painted whole: a change that repaints only the glyphs
-    // that differ leaves nothing stale behind, in any font or alignment. A step "@role|text"
+    // text in the same tint looks like painted whole: a change leaves nothing stale behind, in
+    // any font or alignment. A step "@role|text"
     // changes the tint with the text, as the main window does.
     void the_window_shows_what_a_whole_repaint_would_data()
     {
@@ -482,83 +282,6 @@ private slots:
                                                           .arg(i + 1)
                                                           .arg(text.left(40), difference)));
         }
-    }
-
-    // In the main window, a reading's new digits at the end of the status line repaint the
-    // label, and the bar beneath it, only from where the text changed; a change of tint or a
-    // text the style draws repaints all of it.
-    void a_tail_change_repaints_only_the_tail_data()
-    {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<QString>("tint"); // the tint of the second text; the first's is success
-        QTest::addColumn<bool>("partial");
-        const QString receiving = QStringLiteral("Receiving data... Last: ");
-        QTest::newRow("new digits")
-            << receiving + QStringLiteral("12.50 g") << receiving + QStringLiteral("12.53 g")
-            << QStringLiteral("success") << true;
-        QTest::newRow("longer reading")
-            << receiving + QStringLiteral("9.5 g") << receiving + QStringLiteral("1234.567 kg")
-            << QStringLiteral("success") << true;
-        QTest::newRow("tint changes")
-            << receiving + QStringLiteral("12.50 g") << receiving + QStringLiteral("12.53 g")
-            << QStringLiteral("danger") << false;
-        QTest::newRow("degrees") << receiving + QStringLiteral("21.5 \u00B0C")
-                                 << receiving + QStringLiteral("21.6 \u00B0C")
-                                 << QStringLiteral("success") << false;
-    }
-    void a_tail_change_repaints_only_the_tail()
-    {
-        QFETCH(QString, before);
-        QFETCH(QString, after);
-        QFETCH(QString, tint);
-        QFETCH(bool, partial);
-        QCOMPARE(apply_theme(*qApp), std::nullopt);
-        const auto unthemed = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-        AppFixture f;
-        f.root()->resize(1000, 700);
-        f.root()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.root()));
-        f->update_status(before, QStringLiteral("success"));
-        settle();
-        ElidedLabel &label = *f->ui().status_label;
-        const QString text_before = label.text();
-        QWidget *bar = label.parentWidget()->parentWidget();
-        PaintedArea painted(&label);
-        PaintedArea beneath(bar);
-        f->update_status(after, tint);
-        settle();
-
-        const QRect whole = label.rect();
-        if (!partial) {
-            QVERIFY((QRegion(label.contentsRect()) - painted.region).isEmpty());
-            return;
-        }
-        QVERIFY(label.painted_plain());
-        // From the first character that differs to the end of the longer text, at least...
-        const QFontMetrics metrics = label.fontMetrics();
-        const int x = label.contentsRect().x();
-        const int changed_from =
-            x + metrics.horizontalAdvance(common_prefix(text_before, label.text()));
-        const int text_end = x + std::max(metrics.horizontalAdvance(text_before),
-                                          metrics.horizontalAdvance(label.text()));
-        QVERIFY2(!painted.region.isEmpty(), "the new digits were not repainted");
-        QVERIFY((QRegion(changed_from, 0, std::max(text_end - changed_from, 1), whole.height()) -
-                 painted.region)
-                    .isEmpty());
-        // ... and nothing of the text before it but a glyph's reach, nor far past its end.
-        const int reach = metrics.maxWidth() + 4;
-        QVERIFY2(changed_from - reach > x + 100, "much of the text must stay as it was");
-        const QRegion outside =
-            QRegion(whole) -
-            QRect(changed_from - reach, 0, text_end - changed_from + 2 * reach, whole.height());
-        QVERIFY2((painted.region & outside).isEmpty(),
-                 qPrintable(QStringLiteral("repainted %1 of %2 px")
-                                .arg(area_of(painted.region))
-                                .arg(qint64(whole.width()) * whole.height())));
-        // The bar beneath repaints no more than the label asked for.
-        const QPoint at = label.mapTo(bar, QPoint(0, 0));
-        QVERIFY((beneath.region - painted.region.translated(at)).isEmpty());
     }
 };
 

@@ -61,11 +61,3 @@ protected:
         return false;
     }
 };
-
-inline qint64 area_of(const QRegion &region)
-{
-    qint64 area = 0;
-    for (const QRect &rect : region)
-        area += qint64(rect.width()) * rect.height();
-    return area;
-}

@@ -2,14 +2,12 @@
 
 #include "core/lines/own_lines.h"
 #include "gui/panes/quiet_scroll_bar.h"
-#include "gui/widgets/plain_glyphs.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -22,6 +20,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -41,8 +40,17 @@ constexpr qsizetype LAYOUT_CACHE_CHARACTERS = 256 * 1024;
 constexpr qsizetype LAYOUT_PIECE = 1024;
 // Layout work in one turn of the event loop; a piece takes a few milliseconds.
 constexpr qint64 LAYOUT_BUDGET_NS = 8 * 1000 * 1000;
-// A row slot whose ink may reach anywhere across the pane.
-constexpr int WHOLE_ROW = INT_MAX;
+
+bool is_printable_ascii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
+bool is_printable_ascii(QLatin1StringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
 
 class LinePaneAccessible : public QAccessibleWidget, public QAccessibleTextInterface
 {
@@ -716,39 +724,6 @@ int LinePane::rowSlots() const
     return inside > 0 ? (inside + rowHeight() - 1) / rowHeight() : 0;
 }
 
-QRect LinePane::slotBand(int slot, int slot_count) const
-{
-    const int top = slot == 0 ? 0 : MARGIN + slot * rowHeight();
-    const int bottom =
-        slot == slot_count - 1 ? viewport()->height() : MARGIN + (slot + 1) * rowHeight();
-    return {0, top, viewport()->width(), bottom - top};
-}
-
-int LinePane::inkEnd(qsizetype first) const
-{
-    if (row_glyph_positions_.size() == first)
-        return 0; // an empty line leaves no ink
-    qreal right = 0;
-    for (qsizetype i = first; i < row_glyph_positions_.size(); ++i)
-        right = std::max(right, row_glyph_positions_[i].x());
-    return int(std::ceil(right)) + ink_reach_;
-}
-
-int LinePane::inkOfRow(qsizetype line, const PlainGlyphs *glyphs)
-{
-    if (line >= lineCount())
-        return 0;
-    const bool selected =
-        hasSelection() && line >= selectionStart().line && line <= selectionEnd().line;
-    if (selected || !glyphs || !readPlainAscii(line, row_text_))
-        return WHOLE_ROW;
-    if (row_text_.isEmpty())
-        return 0; // an empty line leaves no ink
-    // As inkEnd() finds it once the row is placed.
-    const std::optional<qreal> furthest = glyphs->furthest(row_text_);
-    return furthest ? int(std::ceil(MARGIN + *furthest)) + ink_reach_ : WHOLE_ROW;
-}
-
 void LinePane::setJumpScrollInterval(int ms)
 {
     jump_interval_ms_ = ms;
@@ -775,39 +750,7 @@ void LinePane::updateRows()
 {
     if (waitForJump())
         return;
-    const int slot_count = rowSlots();
-    // Only plain rows drawn from the glyph tables know where their ink ends.
-    const PlainGlyphs *glyphs = plain_glyphs_ ? plain_glyphs_->get() : nullptr;
-    if (word_wrap_ || top_row_ != 0 || !glyphs || drawn_ink_.size() != std::size_t(slot_count)) {
-        viewport()->update();
-        return;
-    }
-    // What can differ in a slot: the ink there now and the ink to come.
-    std::vector<int> reach(static_cast<std::size_t>(slot_count));
-    for (int i = 0; i < slot_count; ++i)
-        reach[std::size_t(i)] =
-            std::max(drawn_ink_[std::size_t(i)], inkOfRow(top_line_ + i, glyphs));
-    QList<QRect> bands;
-    const int width = viewport()->width();
-    for (int i = 0; i < slot_count; ++i) {
-        // A glyph may reach a little into the rows above and below its own.
-        int right = reach[std::size_t(i)];
-        if (i > 0)
-            right = std::max(right, reach[std::size_t(i - 1)]);
-        if (i + 1 < slot_count)
-            right = std::max(right, reach[std::size_t(i + 1)]);
-        if (right <= 0)
-            continue;
-        QRect band = slotBand(i, slot_count);
-        band.setWidth(std::min(right, width));
-        bands.append(band);
-    }
-    if (bands.isEmpty())
-        return;
-    QRegion region;
-    region.setRects(bands.constData(), int(bands.size()));
-    asked_region_ += region;
-    viewport()->update(region);
+    viewport()->update();
 }
 
 bool LinePane::isAtEnd() const
@@ -918,56 +861,17 @@ void LinePane::paintEvent(QPaintEvent *event)
     const qreal ascent = QFontMetricsF(font()).ascent();
     painter.setFont(font());
     const bool plain_rows = !word_wrap_ && fontHasAscii();
-    if (plain_rows && !plain_glyphs_) {
-        plain_glyphs_ = PlainGlyphs::of(painter.font());
-        if (*plain_glyphs_)
-            ink_reach_ = (*plain_glyphs_)->inkReach().right;
-    }
-    const PlainGlyphs *glyphs = plain_rows ? plain_glyphs_->get() : nullptr;
-    // The ink each row slot gets; rows wrapped or laid out may draw anywhere across, and so may
-    // rows a wrapped pane left part of a row above the top.
-    const int slot_count = rowSlots();
-    const bool by_slot = !word_wrap_ && top_row_ == 0;
-    std::vector<int> ink(std::size_t(slot_count), by_slot ? 0 : WHOLE_ROW);
-    auto mark = [&](qsizetype line, int right) {
-        if (by_slot)
-            ink[std::size_t(line - top_line_)] = right;
-    };
-    // Plain rows gather into one glyph run, drawn before anything drawn after them.
-    auto draw_glyphs = [&] {
-        if (row_glyphs_.isEmpty())
-            return;
-        {
-            QGlyphRun run;
-            run.setRawFont(glyphs->rawFont());
-            run.setGlyphIndexes(row_glyphs_);
-            run.setPositions(row_glyph_positions_);
-            painter.drawGlyphRun(QPointF(0, 0), run);
-        }
-        row_glyphs_.clear();
-        row_glyph_positions_.clear();
-    };
     for (qsizetype l = top_line_; l < lineCount() && y < bottom; ++l) {
         const bool selected_line = hasSelection() && l >= from.line && l <= to.line;
         if (plain_rows && !selected_line) {
             // A line of printable ASCII on one row draws as its layout would, without the
             // layout's cost: at a steady rate every row on screen is new at every tick.
             if (readPlainAscii(l, row_text_)) {
-                const QPointF origin(MARGIN, y + ascent);
-                const qsizetype first = row_glyph_positions_.size();
-                if (glyphs && glyphs->place(row_text_, origin, row_glyphs_, row_glyph_positions_)) {
-                    mark(l, inkEnd(first));
-                } else {
-                    draw_glyphs();
-                    painter.drawText(origin, row_text_);
-                    mark(l, WHOLE_ROW);
-                }
+                painter.drawText(QPointF(MARGIN, y + ascent), row_text_);
                 y += height;
                 continue;
             }
         }
-        draw_glyphs();
-        mark(l, WHOLE_ROW);
         const LineLayout &laid = layoutOf(l);
         const qsizetype begin = selected_line && l == from.line ? from.column : 0;
         const qsizetype end = !selected_line ? 0 : l == to.line ? to.column : lineLength(l);
@@ -998,18 +902,6 @@ void LinePane::paintEvent(QPaintEvent *event)
         }
         y += rowsOf(l) * height;
     }
-    draw_glyphs();
-    // What the row slots hold now: where the whole viewport or just the rows asked for were
-    // repainted, what was drawn; elsewhere old ink may remain beside the new.
-    const QRegion &painted = event->region();
-    const bool whole = (QRegion(viewport()->rect()) - painted).isEmpty();
-    if (!whole && (painted != asked_region_ || drawn_ink_.size() != ink.size())) {
-        drawn_ink_.resize(ink.size(), WHOLE_ROW);
-        for (std::size_t i = 0; i < ink.size(); ++i)
-            ink[i] = std::max(ink[i], drawn_ink_[i]);
-    }
-    drawn_ink_ = std::move(ink);
-    asked_region_ = QRegion();
     painted_top_ = top_line_;
     painted_at_.start();
 }
@@ -1042,7 +934,6 @@ void LinePane::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         font_has_ascii_.reset();
-        plain_glyphs_.reset();
         invalidateLayouts();
         updateRange();
     }

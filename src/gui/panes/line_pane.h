@@ -18,7 +18,6 @@
 #include <optional>
 #include <vector>
 
-class PlainGlyphs;
 class QTextLayout;
 class QuietScrollBar;
 
@@ -168,23 +167,17 @@ private:
     void updateRange();
     void scheduleUpdate();
     void announceInsertedText();
-    // `follow`: the top moves because the pane follows its end, so only the rows' ink may differ.
+    // `follow`: the top moves because the pane follows its end, which a flood's jump scroll
+    // may show later.
     void setTop(qsizetype line, int row, bool follow = false);
     // Whether the style shows scroll bars only for a moment after each scroll.
     bool barsFlash() const;
-    // Asks for a repaint of what can differ in each row on screen when their lines or the top
-    // changed: from the left edge to the further of the ink drawn there and the ink to come.
+    // Asks for a repaint of the rows on screen when their lines or the top changed, unless a
+    // flood's jump scroll holds it back.
     void updateRows();
     // Whether the repaint updateRows() would ask for waits for the next jump of the page.
     bool waitForJump();
     int rowSlots() const;
-    // The band of the viewport a row slot repaints: the margins belong to the first and last.
-    QRect slotBand(int slot, int slot_count) const;
-    // The right end of the ink the line's row draws, WHOLE_ROW when it is not drawn from the
-    // glyph tables.
-    int inkOfRow(qsizetype line, const PlainGlyphs *glyphs);
-    // Of a row whose glyphs were placed from `first` on.
-    int inkEnd(qsizetype first) const;
     void scrollRows(int rows);
     void moveCursor(Position position, bool keep_anchor);
     QString textOf(Position from, Position to) const;
@@ -222,17 +215,6 @@ private:
     mutable QString row_text_; // of the plain row being drawn
     mutable QHash<qsizetype, std::shared_ptr<LineLayout>> layouts_;
     mutable std::optional<bool> font_has_ascii_;
-    // Null inside when the font's rows need the shaper; unset until the next paint.
-    std::optional<std::shared_ptr<const PlainGlyphs>> plain_glyphs_;
-    QList<quint32> row_glyphs_; // of the plain rows being drawn
-    QList<QPointF> row_glyph_positions_;
-    // How far right of a placed glyph's position its ink may reach, with the glyph tables.
-    int ink_reach_ = 0;
-    // Of each row slot on screen, the right end of the ink the paints so far left there;
-    // WHOLE_ROW when it may be anywhere. Empty until the first paint.
-    std::vector<int> drawn_ink_;
-    // Of the row updates asked for since the last paint.
-    QRegion asked_region_;
     qsizetype painted_top_ = -1; // the first line on screen at the latest paint
     QElapsedTimer painted_at_;
     QTimer jump_timer_;
