@@ -255,6 +255,37 @@ private slots:
         QCOMPARE(late.on(LAST).front().json(), expected.back());
     }
 
+    // The journal holds a console row for every received line. With console lines not
+    // published, a backlog still goes out to its end on its own: no commit notice comes while
+    // it drains (the rows were committed before the publisher started).
+    void a_backlog_behind_console_rows_goes_out_without_a_notice()
+    {
+        MqttTestBroker broker;
+        QCOMPARE(broker.start(), QString());
+        MqttTestSubscriber subscriber;
+        QVERIFY(subscriber.subscribe(broker.port(), MEASUREMENTS));
+        QTemporaryDir dir;
+        Logger logger(dir.path());
+        const qint64 session = logger.begin();
+        constexpr int COUNT = 5000;
+        logger.write(0, COUNT);
+        QTRY_VERIFY(!logger.w.committed.isEmpty() &&
+                    logger.w.committed.last().at(0).value<JournalCommit>().measurement_count ==
+                        COUNT);
+        {
+            // Publishing goes on from the first session, as after a broker that was away.
+            const std::unique_ptr<JournalStore> store = open_store(dir.path());
+            QVERIFY(store);
+            QVERIFY(store->set_progress(QString::fromLatin1(MqttPublisher::PROGRESS_CONSUMER),
+                                        {0, 0}));
+        }
+        MqttPublisher publisher;
+        QCOMPARE(publisher.start(dir.path(), options_for(broker.port())), std::nullopt);
+        QVERIFY(subscriber.wait_for(MEASUREMENTS, COUNT));
+        QCOMPARE(first_arrivals(subscriber.on(MEASUREMENTS))[session], one_to(COUNT));
+        QTRY_COMPARE(publisher.status().queued, 0);
+    }
+
     // The broker goes away mid-stream and comes back: readings wait in the journal, and every
     // seq arrives (some perhaps twice), in order of first arrival.
     void no_seq_is_missing_when_the_broker_restarts()

@@ -169,7 +169,9 @@ void MqttPublisher::Loop::publish_more()
             more_ = false;
             break;
         }
-        more_ = int(rows->size()) >= room;
+        // Where the feed stopped, not how many rows it gave: rows of a kind not published
+        // take none of the room.
+        more_ = !feed_->caught_up();
         const FeedRow *last_measurement = nullptr;
         for (const FeedRow &row : *rows) {
             const bool measurement = row.kind == FeedRow::Kind::Measurement;
