@@ -313,8 +313,8 @@ private slots:
             // Publishing goes on from the first session, as after a broker that was away.
             const std::unique_ptr<JournalStore> store = open_store(dir.path());
             QVERIFY(store);
-            QVERIFY(store->set_progress(QString::fromLatin1(MqttPublisher::PROGRESS_CONSUMER),
-                                        {0, 0}));
+            QVERIFY(
+                store->set_progress(QString::fromLatin1(MqttPublisher::PROGRESS_CONSUMER), {0, 0}));
         }
         MqttPublisher publisher;
         QCOMPARE(publisher.start(dir.path(), options_for(broker.port())), std::nullopt);

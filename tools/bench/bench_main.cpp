@@ -175,8 +175,8 @@ int journal(const Options &options)
 
 int mqtt(const Options &options)
 {
-    const MqttFigures f =
-        run_mqtt(options.quick ? 20000 : 200000, options.quick ? 2000 : 20000, options.quick ? 2 : 10);
+    const MqttFigures f = run_mqtt(options.quick ? 20000 : 200000, options.quick ? 2000 : 20000,
+                                   options.quick ? 2 : 10);
     if (!f.skipped.isEmpty()) {
         std::fprintf(stderr, "mqtt: skipped, no broker: %s\n", qPrintable(f.skipped));
         return 0;

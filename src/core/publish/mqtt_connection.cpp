@@ -163,7 +163,8 @@ void MqttConnection::start()
             step->finished.raise();
         }).detach();
     } catch (const std::system_error &e) {
-        fail(QStringLiteral("could not start connecting: %1").arg(QString::fromLocal8Bit(e.what())));
+        fail(
+            QStringLiteral("could not start connecting: %1").arg(QString::fromLocal8Bit(e.what())));
         return;
     }
     first_step_ = std::move(step);

@@ -355,8 +355,7 @@ void MqttPublisher::Loop::finish()
     owner_.status_.state = State::Off;
 }
 
-MqttPublisher::MqttPublisher(MqttConnection::Connector connector)
-    : connector_(std::move(connector))
+MqttPublisher::MqttPublisher(MqttConnection::Connector connector) : connector_(std::move(connector))
 {}
 
 MqttPublisher::~MqttPublisher()
