@@ -59,6 +59,12 @@ QString label_text(QMainWindow *root)
     return label ? label->text() : QStringLiteral("<no label>");
 }
 
+QString label_tooltip(QMainWindow *root)
+{
+    const auto *label = root->findChild<QLabel *>(QStringLiteral("mqtt_status_label"));
+    return label ? label->toolTip() : QStringLiteral("<no label>");
+}
+
 QStringList mqtt_console_lines(SerialDataLoggerApp &app)
 {
     return entries_in(app.debug_log_cache()).filter(QStringLiteral("MQTT: "));
@@ -262,6 +268,55 @@ private slots:
         QVERIFY(subscriber.wait_for(topic, 3, 20000));
         QCOMPARE(subscriber.on(topic).back().json().value(QStringLiteral("value")).toString(),
                  QStringLiteral("1.00"));
+    }
+
+    // The label's tooltip gives the reason while it explains the wait, and none once connected
+    // or turned off.
+    void the_tooltip_holds_the_reason_only_while_it_explains()
+    {
+        MqttTestBroker broker;
+        // Started and stopped again: its port is known and refuses.
+        QCOMPARE(broker.start(), QString());
+        broker.stop();
+        AppFixture f;
+        f.prompts->on_dialog = [&](QDialog &d) { fill_and_accept(d, broker.port()); };
+        f->show_publishing();
+        QTRY_VERIFY(label_tooltip(f.root()).contains(QStringLiteral("refused")));
+        QCOMPARE(broker.start(), QString());
+        // At the next retry, which may be a few seconds away.
+        QTRY_COMPARE_WITH_TIMEOUT(label_text(f.root()), QStringLiteral("MQTT: connected, 0 sent"),
+                                  20000);
+        QCOMPARE(label_tooltip(f.root()), QString());
+
+        broker.stop();
+        QTRY_VERIFY(!label_tooltip(f.root()).isEmpty());
+        f.prompts->on_dialog = [](QDialog &d) {
+            field<QCheckBox>(d, "publishing_enabled")->setChecked(false);
+            d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        };
+        f->show_publishing();
+        QCOMPARE(label_text(f.root()), QStringLiteral("MQTT: off"));
+        QCOMPARE(label_tooltip(f.root()), QString());
+    }
+
+    // Chosen in the preferences but not started for want of a password: the label says so.
+    void publishing_without_a_password_shows_as_off()
+    {
+        QTemporaryDir home;
+        QDir().mkpath(home.filePath(QStringLiteral(".DuzirazOzuvAzirav")));
+        QVERIFY(write_all(home.filePath(QStringLiteral(".DuzirazOzuvAzirav/preferences.json")),
+                          QByteArrayLiteral(R"({"mqtt": {"enabled": true, "host": "127.0.0.1",)"
+                                            R"( "port": 1883, "username": "logger"}})")));
+        AppFixture::Options options;
+        options.home = home.path();
+        options.prompts = std::make_shared<FakePrompts>();
+        // The password prompt is cancelled.
+        options.prompts->password_answers.push_back(std::nullopt);
+        AppFixture f(options);
+        f.passwords->available = false;
+        QTRY_COMPARE(f.prompts->shown.size(), 1);
+        QCOMPARE(f.prompts->shown.front().kind, QStringLiteral("password"));
+        QTRY_COMPARE(label_text(f.root()), QStringLiteral("MQTT: off"));
     }
 
     // Without a keyring the password is asked for at the start and publishing goes on with it;

@@ -6,13 +6,21 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <mosquitto.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -105,6 +113,35 @@ std::vector<int> one_to(int n)
     std::iota(v.begin(), v.end(), 1);
     return v;
 }
+
+// A host name's lookup that gets no answer until the test lets it go.
+struct HangingLookup
+{
+    std::mutex mutex;
+    std::condition_variable released_changed;
+    bool released = false;
+    std::atomic<int> entered{0};
+    std::atomic<int> left{0};
+
+    static MqttConnection::Connector connector(const std::shared_ptr<HangingLookup> &lookup)
+    {
+        return [lookup](mosquitto *, const char *, int, int) {
+            ++lookup->entered;
+            std::unique_lock lock(lookup->mutex);
+            lookup->released_changed.wait(lock, [&] { return lookup->released; });
+            ++lookup->left;
+            return int(MOSQ_ERR_EAI);
+        };
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        released_changed.notify_all();
+    }
+};
 
 bool connected(const MqttPublisher &p)
 {
@@ -255,6 +292,37 @@ private slots:
         QCOMPARE(late.on(LAST).front().json(), expected.back());
     }
 
+    // The journal holds a console row for every received line. With console lines not
+    // published, a backlog still goes out to its end on its own: no commit notice comes while
+    // it drains (the rows were committed before the publisher started).
+    void a_backlog_behind_console_rows_goes_out_without_a_notice()
+    {
+        MqttTestBroker broker;
+        QCOMPARE(broker.start(), QString());
+        MqttTestSubscriber subscriber;
+        QVERIFY(subscriber.subscribe(broker.port(), MEASUREMENTS));
+        QTemporaryDir dir;
+        Logger logger(dir.path());
+        const qint64 session = logger.begin();
+        constexpr int COUNT = 5000;
+        logger.write(0, COUNT);
+        QTRY_VERIFY(!logger.w.committed.isEmpty() &&
+                    logger.w.committed.last().at(0).value<JournalCommit>().measurement_count ==
+                        COUNT);
+        {
+            // Publishing goes on from the first session, as after a broker that was away.
+            const std::unique_ptr<JournalStore> store = open_store(dir.path());
+            QVERIFY(store);
+            QVERIFY(
+                store->set_progress(QString::fromLatin1(MqttPublisher::PROGRESS_CONSUMER), {0, 0}));
+        }
+        MqttPublisher publisher;
+        QCOMPARE(publisher.start(dir.path(), options_for(broker.port())), std::nullopt);
+        QVERIFY(subscriber.wait_for(MEASUREMENTS, COUNT));
+        QCOMPARE(first_arrivals(subscriber.on(MEASUREMENTS))[session], one_to(COUNT));
+        QTRY_COMPARE(publisher.status().queued, 0);
+    }
+
     // The broker goes away mid-stream and comes back: readings wait in the journal, and every
     // seq arrives (some perhaps twice), in order of first arrival.
     void no_seq_is_missing_when_the_broker_restarts()
@@ -373,6 +441,71 @@ private slots:
         QVERIFY(test_mqtt_connection(options.broker).ok);
         QCOMPARE(publisher.start(dir.path(), options), std::nullopt);
         QVERIFY(subscriber.wait_for(MEASUREMENTS, 20));
+    }
+
+    // Stopping (OK in the Publishing dialog, quitting) runs on the GUI thread and must not wait
+    // for the network, not even for a host name's lookup that gets no answer.
+    void a_stop_does_not_wait_for_a_hanging_lookup()
+    {
+        const auto lookup = std::make_shared<HangingLookup>();
+        QTemporaryDir dir;
+        Logger logger(dir.path());
+        logger.begin();
+        MqttOptions options = options_for(1883);
+        options.broker.host = QStringLiteral("broker.example");
+        MqttPublisher publisher(HangingLookup::connector(lookup));
+        std::atomic<bool> stopped{false};
+        std::thread stopping;
+        // Whatever happens below, the lookup ends and a stop begun is waited for.
+        const auto cleanup = qScopeGuard([&] {
+            lookup->release();
+            if (stopping.joinable())
+                stopping.join();
+        });
+        QCOMPARE(publisher.start(dir.path(), options), std::nullopt);
+        QTRY_COMPARE(lookup->entered.load(), 1);
+        QCOMPARE(publisher.status().state, MqttPublisher::State::Connecting);
+        // The readings waiting meanwhile are counted.
+        const auto link = logger.attach(publisher);
+        logger.write(0, 20);
+        QTRY_COMPARE(publisher.status().queued, 20);
+
+        stopping = std::thread([&] {
+            publisher.stop();
+            stopped = true;
+        });
+        QTRY_VERIFY(stopped.load());
+        QCOMPARE(lookup->left.load(), 0);
+        QVERIFY(!publisher.running());
+        QCOMPARE(publisher.status().state, MqttPublisher::State::Off);
+        // The abandoned lookup ends by itself once it gets its answer.
+        lookup->release();
+        QTRY_COMPARE(lookup->left.load(), 1);
+    }
+
+    // A broker that stays away with two reasons in turn: each is told once, not at every retry.
+    void each_reason_is_told_once_while_the_broker_stays_away()
+    {
+        // Shared: an attempt given up at the stop may still be running.
+        const auto attempts = std::make_shared<std::atomic<int>>(0);
+        MqttPublisher publisher([attempts](mosquitto *, const char *, int, int) {
+            if ((*attempts)++ % 2 == 0)
+                return int(MOSQ_ERR_EAI);
+            errno = ECONNREFUSED;
+            return int(MOSQ_ERR_ERRNO);
+        });
+        QTemporaryDir dir;
+        Logger logger(dir.path());
+        logger.begin();
+        QCOMPARE(publisher.start(dir.path(), options_for(1883)), std::nullopt);
+        // The fourth attempt begins only after the third one's reason was reported.
+        QTRY_VERIFY_WITH_TIMEOUT(attempts->load() >= 4, 30000);
+        const MqttPublisher::Status status = publisher.status();
+        QCOMPARE(status.error_count, quint64(2));
+        QVERIFY2(status.error.contains(QStringLiteral("could not be looked up")) ||
+                     status.error.contains(QStringLiteral("refused")),
+                 qPrintable(status.error));
+        publisher.stop();
     }
 
     void tls_verifies_the_broker_data()

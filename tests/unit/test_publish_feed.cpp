@@ -228,6 +228,61 @@ private slots:
         QCOMPARE(feed.position().session, other.session(0));
     }
 
+    // Rows of the kind not published take none of a batch's room: with measurements only, a
+    // batch is full until the committed rows run out, however many console lines lie between.
+    void a_batch_is_short_only_at_the_end_data()
+    {
+        QTest::addColumn<int>("console_before_each");
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("a console line per measurement, as received") << 1 << 200;
+        QTest::newRow("more console lines between than a batch holds") << 7 << 3;
+        QTest::newRow("one row at a time") << 2 << 1;
+    }
+    void a_batch_is_short_only_at_the_end()
+    {
+        QFETCH(int, console_before_each);
+        QFETCH(int, chunk);
+        QTemporaryDir dir;
+        WriterUnderTest w(dir.path(), std::chrono::milliseconds(10));
+        QVERIFY(!w.open_error);
+        w.writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
+        constexpr int MEASUREMENTS = 500;
+        // In several commits, so that reads cross blocks.
+        for (int part = 0; part < 5; ++part) {
+            JournalBatch b;
+            for (int n = part * 100; n < (part + 1) * 100; ++n) {
+                for (int c = 0; c < console_before_each; ++c)
+                    b.add_console(QStringLiteral("[10:30:00.123] RAW \u2192 +  %1 g\n").arg(n));
+                b.add_measurement(QStringLiteral("10:30:00.123"), QString::number(n),
+                                  QStringLiteral("g"));
+            }
+            w.writer.append(std::move(b));
+            QVERIFY(w.writer.flush(std::chrono::seconds(10)));
+        }
+        const qint64 s = w.session(0);
+        std::unique_ptr<JournalStore> store = open_store(dir.path());
+        QVERIFY(store);
+        PublishFeed feed(*store, false);
+        feed.seek(*feed.position_after({0, 0}));
+
+        QStringList got;
+        for (;;) {
+            const std::optional<std::vector<FeedRow>> rows = feed.next(chunk);
+            QVERIFY(rows);
+            got += describe(*rows);
+            if (feed.caught_up())
+                break;
+            QCOMPARE(int(rows->size()), chunk);
+        }
+        QStringList expected;
+        for (int n = 0; n < MEASUREMENTS; ++n)
+            expected << QStringLiteral("m:%1:%2:%3").arg(s).arg(n + 1).arg(n);
+        QCOMPARE(got, expected);
+        // The end is where the journal ends, console rows included.
+        QCOMPARE(feed.position().seq, qint64(MEASUREMENTS * (console_before_each + 1) - 1));
+        QCOMPARE(feed.rows_ahead().value_or(-1), qint64(0));
+    }
+
     // With nothing stored, publishing starts at the end of what the journal holds.
     void a_first_start_begins_at_the_end()
     {

@@ -175,7 +175,8 @@ int journal(const Options &options)
 
 int mqtt(const Options &options)
 {
-    const MqttFigures f = run_mqtt(options.quick ? 20000 : 200000, options.quick ? 2 : 10);
+    const MqttFigures f = run_mqtt(options.quick ? 20000 : 200000, options.quick ? 2000 : 20000,
+                                   options.quick ? 2 : 10);
     if (!f.skipped.isEmpty()) {
         std::fprintf(stderr, "mqtt: skipped, no broker: %s\n", qPrintable(f.skipped));
         return 0;
@@ -183,6 +184,8 @@ int mqtt(const Options &options)
     figure("mqtt.readings", double(f.readings), "readings");
     figure("mqtt.readings_per_second", f.readings_per_second, "readings/s");
     figure("mqtt.readings_per_second_no_subscriber", f.readings_per_second_alone, "readings/s");
+    figure("mqtt.burst_readings", double(f.burst_readings), "readings");
+    figure("mqtt.burst_readings_per_second", f.burst_readings_per_second, "readings/s");
     figure("mqtt.cpu_per_reading", f.cpu_us_per_reading, "us", 2);
     figure("mqtt.broker_cpu_per_reading", f.broker_cpu_us_per_reading, "us", 2);
     figure("mqtt.subscriber_cpu_per_reading", f.subscriber_cpu_us_per_reading, "us", 2);

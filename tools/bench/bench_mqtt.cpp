@@ -1,8 +1,10 @@
 #include "bench_mqtt.h"
 
+#include "core/instrument/instrument.h"
 #include "core/journal/journal_store.h"
 #include "core/journal/journal_writer.h"
 #include "core/publish/mqtt_publisher.h"
+#include "core/util/local_time.h"
 #include "support/mqtt_broker.h"
 
 #include <QCoreApplication>
@@ -151,23 +153,65 @@ bool wait_until(const std::function<bool()> &done, int timeout_ms)
     return true;
 }
 
+// A journal filled the way the program fills it: received lines go through the line handler
+// (console entry, measurement) and each tick's lines to the writer, so the journal holds a
+// console row for every line beside the measurement rows.
+struct LineHandler
+{
+    explicit LineHandler(std::chrono::milliseconds commit_interval) : writer(commit_interval) {}
+
+    bool open(const QString &folder)
+    {
+        JournalOpenResult opened;
+        store = JournalStore::open(folder, &opened);
+        if (!store || writer.open(folder, JournalCheck::Skip))
+            return false;
+        instrument.journal().attach(*store, writer);
+        instrument.journal().begin_session(
+            {QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
+        time_format = instrument.session().time_format_labels().value(0);
+        return true;
+    }
+    // One pump tick of lines "+  <value> g".
+    void tick(const std::vector<QByteArray> &values)
+    {
+        for (const QByteArray &value : values)
+            instrument.take_packet(QByteArrayLiteral("+  ") + value + QByteArrayLiteral(" g"),
+                                   u"ascii", time_format);
+        instrument.deliver();
+        instrument.journal().send_batch();
+    }
+    void finish()
+    {
+        instrument.journal().end_session();
+        writer.shut_down();
+    }
+
+    std::unique_ptr<JournalStore> store;
+    JournalWriter writer;
+    Instrument instrument{local_now, [](const QString &) {}};
+    QString time_format;
+};
+
+// Values first+0.50 ... in ticks of up to 3,000 lines.
+std::vector<QByteArray> values(qint64 first, qint64 count)
+{
+    std::vector<QByteArray> v;
+    v.reserve(std::size_t(count));
+    for (qint64 n = first; n < first + count; ++n)
+        v.push_back(QByteArray::number(n % 100000) + QByteArrayLiteral(".50"));
+    return v;
+}
+
 // A backlog of `readings` in a journal in `folder`; false when it could not be written.
 bool write_backlog(const QString &folder, qint64 readings)
 {
-    JournalWriter writer(std::chrono::milliseconds(100));
-    if (writer.open(folder))
+    LineHandler handler(std::chrono::milliseconds(100));
+    if (!handler.open(folder))
         return false;
-    writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
-    for (qint64 done = 0; done < readings;) {
-        JournalBatch batch;
-        for (int i = 0; i < 3000 && done < readings; ++i, ++done)
-            batch.add_measurement(QStringLiteral("2026-12-17 05:21:38.912"),
-                                  QString::number(done % 100000) + QStringLiteral(".50"),
-                                  QStringLiteral("g"));
-        writer.append(std::move(batch));
-    }
-    writer.end_session(true);
-    writer.shut_down();
+    for (qint64 done = 0; done < readings; done += 3000)
+        handler.tick(values(done, std::min<qint64>(3000, readings - done)));
+    handler.finish();
     return true;
 }
 
@@ -241,14 +285,14 @@ void throughput(MqttFigures &f, const MqttTestBroker &broker, qint64 readings)
 void latency(MqttFigures &f, int port, int seconds)
 {
     QTemporaryDir dir;
-    JournalWriter writer;
-    if (writer.open(dir.path())) {
+    LineHandler handler(JournalWriter::DEFAULT_COMMIT_INTERVAL);
+    if (!handler.open(dir.path())) {
         f.ok = false;
         return;
     }
     Subscriber subscriber;
     MqttPublisher publisher;
-    QObject::connect(&writer, &JournalWriter::committed, &writer,
+    QObject::connect(&handler.writer, &JournalWriter::committed, &handler.writer,
                      [&publisher] { publisher.notify_committed(); });
     if (!subscriber.start(port, TOPIC) || publisher.start(dir.path(), options_for(port)) ||
         !wait_until([&] { return publisher.status().state == MqttPublisher::State::Connected; },
@@ -256,21 +300,17 @@ void latency(MqttFigures &f, int port, int seconds)
         f.ok = false;
         return;
     }
-    writer.begin_session({QDateTime::currentDateTime(), QStringLiteral("/dev/ttyUSB0"), {}});
     constexpr int PER_TICK = 300;
     const int ticks = seconds * 10;
     for (int t = 0; t < ticks; ++t) {
-        JournalBatch batch;
-        const QString sent = QString::number(now_us());
-        for (int i = 0; i < PER_TICK; ++i)
-            batch.add_measurement(QStringLiteral("05:21:38.912"), sent, QStringLiteral("g"));
-        writer.append(std::move(batch));
+        // Each value is the time of its hand-over.
+        handler.tick(std::vector<QByteArray>(PER_TICK, QByteArray::number(now_us())));
         wait_until([] { return false; }, 100);
     }
     const bool all = wait_until(
         [&] { return subscriber.counter.received.load() >= qint64(ticks) * PER_TICK; }, 30000);
     publisher.stop();
-    writer.shut_down();
+    handler.finish();
     std::vector<double> l;
     {
         std::lock_guard lock(subscriber.counter.mutex);
@@ -285,9 +325,42 @@ void latency(MqttFigures &f, int port, int seconds)
     f.latency_p99_ms = l[std::min(l.size() - 1, l.size() * 99 / 100)];
 }
 
+// `readings` lines received in one pump tick while publishing runs and waits for the journal's
+// commits, as in the program: from the hand-over until the subscriber holds the last of them.
+void burst(MqttFigures &f, int port, qint64 readings)
+{
+    QTemporaryDir dir;
+    LineHandler handler(JournalWriter::DEFAULT_COMMIT_INTERVAL);
+    if (!handler.open(dir.path())) {
+        f.ok = false;
+        return;
+    }
+    Subscriber subscriber;
+    MqttPublisher publisher;
+    QObject::connect(&handler.writer, &JournalWriter::committed, &handler.writer,
+                     [&publisher] { publisher.notify_committed(); });
+    if (!subscriber.start(port, TOPIC) || publisher.start(dir.path(), options_for(port)) ||
+        !wait_until([&] { return publisher.status().state == MqttPublisher::State::Connected; },
+                    10000)) {
+        f.ok = false;
+        return;
+    }
+    const std::vector<QByteArray> lines = values(0, readings);
+    QElapsedTimer timer;
+    timer.start();
+    handler.tick(lines);
+    const bool all =
+        wait_until([&] { return subscriber.counter.received.load() >= readings; }, 600000);
+    f.burst_readings = readings;
+    f.burst_readings_per_second = double(readings) / (double(timer.nsecsElapsed()) / 1e9);
+    publisher.stop();
+    handler.finish();
+    f.ok = f.ok && all;
+}
+
 } // namespace
 
-MqttFigures run_mqtt(qint64 readings, int latency_seconds)
+MqttFigures run_mqtt(qint64 readings, qint64 burst_readings, int latency_seconds)
 {
     MqttFigures f;
     MqttTestBroker broker;
@@ -296,6 +369,7 @@ MqttFigures run_mqtt(qint64 readings, int latency_seconds)
         return f;
     }
     throughput(f, broker, readings);
+    burst(f, broker.port(), burst_readings);
     latency(f, broker.port(), latency_seconds);
     return f;
 }

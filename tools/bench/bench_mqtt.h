@@ -16,6 +16,10 @@ struct MqttFigures
     // cores with the publisher.
     double broker_cpu_us_per_reading = 0;
     double subscriber_cpu_us_per_reading = 0;
+    // Readings received in one pump tick while publishing runs, from their hand-over until the
+    // last reached a subscriber (the journal's commit interval included).
+    qint64 burst_readings = 0;
+    double burst_readings_per_second = 0;
     // From the hand-over of a pump tick's lines (when the pane shows them) to their arrival at a
     // subscriber, at a steady 3,000 readings per second.
     double latency_median_ms = 0;
@@ -26,4 +30,4 @@ struct MqttFigures
 };
 
 // Runs a Mosquitto broker on 127.0.0.1 for the run.
-MqttFigures run_mqtt(qint64 readings, int latency_seconds);
+MqttFigures run_mqtt(qint64 readings, qint64 burst_readings, int latency_seconds);

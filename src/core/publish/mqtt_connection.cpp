@@ -1,5 +1,7 @@
 #include "core/publish/mqtt_connection.h"
 
+#include "core/util/wake_signal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,9 +12,12 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -56,17 +61,24 @@ QString connack_reason(int rc)
 
 } // namespace
 
-void MqttConnection::Deleter::operator()(mosquitto *m) const
+// The first step's outcome, handed from its thread once it is there.
+struct MqttConnection::FirstStep
 {
-    mosquitto_destroy(m);
-}
+    std::shared_ptr<mosquitto> client;
+    int rc = MOSQ_ERR_SUCCESS;
+    int error_number = 0;
+    std::atomic<bool> done{false};
+    WakeSignal finished;
+};
 
 MqttConnection::MqttConnection(const MqttBroker &broker, std::optional<Will> will,
-                               std::function<void(int)> published)
-    : broker_(broker), published_(std::move(published))
+                               std::function<void(int)> published, Connector connector)
+    : connector_(connector ? std::move(connector) : Connector(&mosquitto_connect_async)),
+      broker_(broker), published_(std::move(published))
 {
     init_library();
-    client_.reset(mosquitto_new(nullptr, true, this));
+    if (mosquitto *created = mosquitto_new(nullptr, true, this))
+        client_.reset(created, &mosquitto_destroy);
     if (!client_) {
         fail(QStringLiteral("could not create an MQTT client"));
         return;
@@ -121,23 +133,79 @@ MqttConnection::MqttConnection(const MqttBroker &broker, std::optional<Will> wil
                  .arg(QString::fromUtf8(mosquitto_strerror(rc))));
 }
 
-MqttConnection::~MqttConnection() = default;
+MqttConnection::~MqttConnection()
+{
+    if (!first_step_ || !client_)
+        return;
+    // The first step's thread goes on with the client; nothing of this object may be called
+    // from it any more. libmosquitto sets and calls its callbacks under a lock.
+    mosquitto *c = client_.get();
+    mosquitto_log_callback_set(c, nullptr);
+    mosquitto_connect_callback_set(c, nullptr);
+    mosquitto_disconnect_callback_set(c, nullptr);
+    mosquitto_publish_callback_set(c, nullptr);
+}
 
 void MqttConnection::start()
 {
-    if (state_ != State::Connecting)
+    if (state_ != State::Connecting || first_step_)
         return;
     started_ = std::chrono::steady_clock::now();
-    const QByteArray host = broker_.host.trimmed().toUtf8();
-    errno = 0;
-    const int rc = mosquitto_connect_async(client_.get(), host.constData(), broker_.port,
-                                           broker_.keepalive_seconds);
+    auto step = std::make_shared<FirstStep>();
+    step->client = client_;
+    try {
+        std::thread([step, connector = connector_, host = broker_.host.trimmed().toUtf8(),
+                     port = broker_.port, keepalive = broker_.keepalive_seconds] {
+            errno = 0;
+            step->rc = connector(step->client.get(), host.constData(), port, keepalive);
+            step->error_number = errno;
+            step->done.store(true, std::memory_order_release);
+            step->finished.raise();
+        }).detach();
+    } catch (const std::system_error &e) {
+        fail(
+            QStringLiteral("could not start connecting: %1").arg(QString::fromLocal8Bit(e.what())));
+        return;
+    }
+    first_step_ = std::move(step);
+}
+
+bool MqttConnection::first_step_running(std::chrono::milliseconds timeout, int wake_fd)
+{
+    if (!first_step_->done.load(std::memory_order_acquire)) {
+        pollfd fds[2] = {{first_step_->finished.fd(), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        ::poll(fds, 2, int(timeout.count()));
+        if (!first_step_->done.load(std::memory_order_acquire))
+            return true;
+    }
+    const int rc = first_step_->rc;
+    const int error_number = first_step_->error_number;
+    first_step_.reset();
     if (rc != MOSQ_ERR_SUCCESS)
-        fail_with_code(rc);
+        fail_with_code(rc, error_number);
+    return false;
+}
+
+void MqttConnection::give_up_if_late()
+{
+    if (state_ == State::Connecting &&
+        std::chrono::steady_clock::now() - started_ > CONNECT_TIMEOUT)
+        fail(QStringLiteral("no answer from %1:%2 within %3 s")
+                 .arg(broker_.host)
+                 .arg(broker_.port)
+                 .arg(CONNECT_TIMEOUT.count()));
 }
 
 void MqttConnection::wait(std::chrono::milliseconds timeout, int wake_fd)
 {
+    if (first_step_) {
+        if (first_step_running(timeout, wake_fd)) {
+            give_up_if_late();
+            return;
+        }
+        // The socket is there now: the CONNECT goes out below without waiting again.
+        timeout = std::chrono::milliseconds(0);
+    }
     pollfd fds[2] = {{wake_fd, POLLIN, 0}, {-1, 0, 0}};
     nfds_t count = 1;
     const bool active = state_ == State::Connecting || state_ == State::Connected;
@@ -160,12 +228,7 @@ void MqttConnection::wait(std::chrono::milliseconds timeout, int wake_fd)
         rc = mosquitto_loop_misc(c);
     if (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)
         fail_with_code(rc);
-    if (state_ == State::Connecting &&
-        std::chrono::steady_clock::now() - started_ > CONNECT_TIMEOUT)
-        fail(QStringLiteral("no answer from %1:%2 within %3 s")
-                 .arg(broker_.host)
-                 .arg(broker_.port)
-                 .arg(CONNECT_TIMEOUT.count()));
+    give_up_if_late();
 }
 
 std::optional<int> MqttConnection::publish(const QByteArray &topic, const QByteArray &payload,
@@ -186,8 +249,10 @@ std::optional<int> MqttConnection::publish(const QByteArray &topic, const QByteA
 void MqttConnection::hold_sends(bool hold)
 {
 #ifdef TCP_CORK
+    if (state_ != State::Connected)
+        return;
     const int socket = mosquitto_socket(client_.get());
-    if (socket < 0 || state_ != State::Connected)
+    if (socket < 0)
         return;
     const int on = hold ? 1 : 0;
     ::setsockopt(socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
@@ -254,6 +319,11 @@ void MqttConnection::fail(const QString &reason)
 
 void MqttConnection::fail_with_code(int rc)
 {
+    fail_with_code(rc, errno);
+}
+
+void MqttConnection::fail_with_code(int rc, int error_number)
+{
     if (rc == MOSQ_ERR_TLS ||
         (rc == MOSQ_ERR_CONN_LOST && logged_error_.contains(QStringLiteral("OpenSSL")))) {
         QString detail = logged_error_;
@@ -265,11 +335,10 @@ void MqttConnection::fail_with_code(int rc)
         return;
     }
     if (rc == MOSQ_ERR_ERRNO) {
-        const int error = errno;
         fail(QStringLiteral("%1:%2: %3")
                  .arg(broker_.host)
                  .arg(broker_.port)
-                 .arg(QString::fromLocal8Bit(std::strerror(error))));
+                 .arg(QString::fromLocal8Bit(std::strerror(error_number))));
         return;
     }
     if (rc == MOSQ_ERR_EAI) {

@@ -13,12 +13,19 @@
 struct mosquitto;
 
 // One connection attempt to a broker with libmosquitto, driven from the thread that owns it:
-// nothing here starts a thread or blocks beyond the wait it is asked for. A lost or refused
-// connection is not retried here; the owner makes a new one, so every attempt starts clean.
+// nothing here blocks beyond the wait it is asked for. A lost or refused connection is not
+// retried here; the owner makes a new one, so every attempt starts clean.
 class MqttConnection
 {
 public:
     enum class State { Connecting, Connected, Failed, Closed };
+
+    // The first step of connecting: looks the host name up and begins the connection
+    // (mosquitto_connect_async unless a test puts a lookup that hangs here). A name lookup
+    // cannot be interrupted, so the step runs on a thread of its own, which a connection given
+    // up meanwhile leaves behind to end by itself. Returns a libmosquitto error code.
+    using Connector =
+        std::function<int(mosquitto *client, const char *host, int port, int keepalive)>;
 
     struct Will
     {
@@ -30,12 +37,12 @@ public:
     // `published` is called with the message id once the broker acknowledged a QoS 1 message,
     // or once a QoS 0 message went out.
     MqttConnection(const MqttBroker &broker, std::optional<Will> will,
-                   std::function<void(int)> published = {});
+                   std::function<void(int)> published = {}, Connector connector = {});
     ~MqttConnection();
     MqttConnection(const MqttConnection &) = delete;
     MqttConnection &operator=(const MqttConnection &) = delete;
 
-    // Begins connecting without waiting for the network (a host name is still looked up here).
+    // Begins connecting without waiting for the network, not even for the host name's lookup.
     void start();
     State state() const { return state_; }
     // Why the connection failed or was refused, for the user.
@@ -63,14 +70,19 @@ private:
     static void on_disconnect(mosquitto *, void *self, int rc);
     static void on_publish(mosquitto *, void *self, int mid);
     static void on_log(mosquitto *, void *self, int level, const char *text);
+    // Waits up to `timeout` for the first step's thread (or `wake_fd`); true while it runs.
+    bool first_step_running(std::chrono::milliseconds timeout, int wake_fd);
+    void give_up_if_late();
     void fail(const QString &reason);
     void fail_with_code(int rc);
+    // `error_number`: errno as the failing call left it.
+    void fail_with_code(int rc, int error_number);
 
-    struct Deleter
-    {
-        void operator()(mosquitto *m) const;
-    };
-    std::unique_ptr<mosquitto, Deleter> client_;
+    struct FirstStep;
+    // Shared with the first step's thread, which may outlive this object.
+    std::shared_ptr<mosquitto> client_;
+    std::shared_ptr<FirstStep> first_step_;
+    Connector connector_;
     MqttBroker broker_;
     std::function<void(int)> published_;
     State state_ = State::Connecting;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -97,7 +98,8 @@ private:
     FeedPosition acked_;
     FeedPosition saved_;
     qint64 sent_ = 0;
-    QString last_error_;
+    // The reasons told since the last successful connection.
+    std::set<QString> told_errors_;
 };
 
 bool MqttPublisher::Loop::open(const QString &folder)
@@ -138,8 +140,8 @@ bool MqttPublisher::Loop::open(const QString &folder)
 void MqttPublisher::Loop::connect()
 {
     MqttConnection::Will will{QString::fromUtf8(topics_.status), QByteArrayLiteral("offline"), 1};
-    connection_ = std::make_unique<MqttConnection>(options_.broker, will,
-                                                   [this](int mid) { acknowledged(mid); });
+    connection_ = std::make_unique<MqttConnection>(
+        options_.broker, will, [this](int mid) { acknowledged(mid); }, owner_.connector_);
     online_sent_ = false;
     connection_->start();
     if (!ever_connected_ && connection_->state() == MqttConnection::State::Connecting)
@@ -169,7 +171,9 @@ void MqttPublisher::Loop::publish_more()
             more_ = false;
             break;
         }
-        more_ = int(rows->size()) >= room;
+        // Where the feed stopped, not how many rows it gave: rows of a kind not published
+        // take none of the room.
+        more_ = !feed_->caught_up();
         const FeedRow *last_measurement = nullptr;
         for (const FeedRow &row : *rows) {
             const bool measurement = row.kind == FeedRow::Kind::Measurement;
@@ -257,12 +261,14 @@ void MqttPublisher::Loop::report(State state, const QString &error)
 {
     std::lock_guard lock(owner_.status_mutex_);
     owner_.status_.state = state;
+    // A broker that stays away may give two reasons in turn (the handshake, then the lost
+    // connection): each is told once until a connection succeeds.
     if (state == State::Connected)
-        last_error_.clear();
-    if (!error.isEmpty() && error != last_error_) {
-        last_error_ = error;
+        told_errors_.clear();
+    if (!error.isEmpty()) {
         owner_.status_.error = error;
-        ++owner_.status_.error_count;
+        if (told_errors_.insert(error).second)
+            ++owner_.status_.error_count;
     }
 }
 
@@ -349,7 +355,8 @@ void MqttPublisher::Loop::finish()
     owner_.status_.state = State::Off;
 }
 
-MqttPublisher::MqttPublisher() = default;
+MqttPublisher::MqttPublisher(MqttConnection::Connector connector) : connector_(std::move(connector))
+{}
 
 MqttPublisher::~MqttPublisher()
 {

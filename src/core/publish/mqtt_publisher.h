@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/publish/mqtt_connection.h"
 #include "core/publish/mqtt_options.h"
 #include "core/util/wake_signal.h"
 
@@ -40,11 +41,14 @@ public:
         // The latest reason the broker could not be reached (kept while waiting), or why
         // publishing stopped (Failed).
         QString error;
-        // Grows with each new reason, so a watcher tells each one once.
+        // Grows with each reason not told since the last successful connection, so a watcher
+        // tells each one once.
         quint64 error_count = 0;
     };
 
-    MqttPublisher();
+    // `connector`: how each connection makes its first step (the real lookup and connect unless
+    // a test gives another).
+    explicit MqttPublisher(MqttConnection::Connector connector = {});
     // Stops like stop().
     ~MqttPublisher();
     MqttPublisher(const MqttPublisher &) = delete;
@@ -53,7 +57,8 @@ public:
     // Checks the options and starts publishing the journal in `journal_folder`; the reason when
     // the options cannot be used (nothing is started then).
     std::optional<QString> start(const QString &journal_folder, const MqttOptions &options);
-    // Keeps what the broker acknowledged, says "offline" and disconnects; waits for the thread.
+    // Keeps what the broker acknowledged, says "offline" and disconnects; waits for the thread,
+    // which never waits for a host name's lookup (a connection still looking up is left behind).
     void stop();
     bool running() const { return thread_.joinable(); }
 
@@ -65,6 +70,7 @@ public:
 private:
     class Loop;
 
+    const MqttConnection::Connector connector_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> notified_{false};

@@ -84,45 +84,58 @@ PublishFeed::position_after(const JournalStore::Progress &progress) const
 
 std::optional<std::vector<FeedRow>> PublishFeed::next(int max_rows)
 {
+    const std::size_t wanted = std::size_t(std::max(max_rows, 1));
     std::vector<FeedRow> rows;
+    caught_up_ = false;
+    // Rows of the kind not published take room in a read but give nothing: reading goes on
+    // until the batch is full or the committed rows are used up, so that a short batch always
+    // means the end.
     for (;;) {
         if (position_.session != 0) {
-            if (!read_session(max_rows, rows))
+            const std::optional<bool> at_end = read_session(wanted - rows.size(), rows);
+            if (!at_end)
                 return std::nullopt;
-            if (!rows.empty())
+            if (rows.size() >= wanted)
                 return rows;
+            if (!*at_end)
+                continue;
         }
         const std::optional<qint64> next = next_session();
         if (!next)
             return std::nullopt;
-        if (*next == 0)
+        if (*next == 0) {
+            caught_up_ = true;
             return rows;
+        }
         // The session ended after the read above, perhaps with rows in the same commit.
         if (position_.session != 0) {
-            if (!read_session(max_rows, rows))
+            const std::optional<bool> at_end = read_session(wanted - rows.size(), rows);
+            if (!at_end)
                 return std::nullopt;
-            if (!rows.empty())
+            if (rows.size() >= wanted)
                 return rows;
+            if (!*at_end)
+                continue;
         }
         position_ = FeedPosition{*next, -1, 0, 0};
     }
 }
 
-bool PublishFeed::read_session(int max_rows, std::vector<FeedRow> &rows)
+std::optional<bool> PublishFeed::read_session(std::size_t wanted, std::vector<FeedRow> &rows)
 {
     const qint64 session = position_.session;
     // Stored blocks are whole commits' lines and never change, so one read is consistent.
     if (!cursor_ || !(cursor_at_ == position_))
         cursor_.emplace(store_, session, position_.seq + 1);
-    const std::size_t wanted = std::size_t(std::max(max_rows, 1));
     const std::optional<JournalBatch> part = cursor_->next(wanted);
     if (!part) {
         error_ = cursor_->error();
         cursor_.reset();
-        return false;
+        return std::nullopt;
     }
     // A cursor that came to the end does not see later commits; the next read starts afresh.
-    if (part->size() < wanted)
+    const bool at_end = part->size() < wanted;
+    if (at_end)
         cursor_.reset();
     const QString port = port_of(session);
     std::size_t c = 0;
@@ -158,7 +171,7 @@ bool PublishFeed::read_session(int max_rows, std::vector<FeedRow> &rows)
         }
     }
     cursor_at_ = position_;
-    return true;
+    return at_end;
 }
 
 std::optional<qint64> PublishFeed::next_session() const

@@ -52,18 +52,23 @@ public:
     {
         position_ = position;
         cursor_.reset();
+        caught_up_ = false;
     }
     const FeedPosition &position() const { return position_; }
 
-    // Up to `max_rows` further rows; none when nothing more is committed yet. None on a read
-    // error (see error()).
+    // Up to `max_rows` further rows of the published kinds: fewer only once every committed
+    // row was read (caught_up()). None on a read error (see error()).
     std::optional<std::vector<FeedRow>> next(int max_rows);
+    // The last next() stopped at the end of what is committed, not at a full batch.
+    bool caught_up() const { return caught_up_; }
     // Rows of the published kinds committed beyond the position.
     std::optional<qint64> rows_ahead() const;
     const QString &error() const { return error_; }
 
 private:
-    bool read_session(int max_rows, std::vector<FeedRow> &rows);
+    // Up to `wanted` further rows of the current session, of both kinds, adding those of the
+    // published kinds to `rows`; whether the session's committed rows ran out. None on an error.
+    std::optional<bool> read_session(std::size_t wanted, std::vector<FeedRow> &rows);
     // The next session after the current one, once the current one is over; 0 when there is
     // none or the current one may still grow.
     std::optional<qint64> next_session() const;
@@ -72,6 +77,7 @@ private:
     const JournalStore &store_;
     bool console_;
     FeedPosition position_;
+    bool caught_up_ = false;
     // Kept between reads while it has more: a read decodes whole blocks of thousands of rows,
     // and a new cursor for every few hundred rows decoded each block many times over.
     std::optional<JournalCursor> cursor_;

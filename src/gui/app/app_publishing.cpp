@@ -23,6 +23,19 @@ QString mqtt_key(const MqttPreferences &p)
     return mqtt_password_key(p.username, p.host, p.port);
 }
 
+// At the right of the status bar, before the maker's name; the status line keeps its place and
+// text.
+QLabel *make_publishing_label(QLabel *maker_label)
+{
+    auto *label = new QLabel(maker_label->parentWidget());
+    label->setObjectName(QStringLiteral("mqtt_status_label"));
+    label->setProperty("role", QStringLiteral("inverse-dark"));
+    auto *layout = static_cast<QHBoxLayout *>(maker_label->parentWidget()->layout());
+    layout->insertWidget(layout->indexOf(maker_label), label);
+    layout->insertSpacing(layout->indexOf(maker_label), 12);
+    return label;
+}
+
 } // namespace
 
 void SerialDataLoggerApp::_start_publishing()
@@ -69,20 +82,9 @@ void SerialDataLoggerApp::_start_publishing()
 void SerialDataLoggerApp::_launch_publisher(const QString &password)
 {
     AppPublishing &publishing = *publishing_;
-    if (!publishing.label) {
-        // At the right of the status bar, before the maker's name; the status line keeps its
-        // place and text.
-        auto *label = new QLabel(ui_.maker_label->parentWidget());
-        label->setObjectName(QStringLiteral("mqtt_status_label"));
-        label->setProperty("role", QStringLiteral("inverse-dark"));
-        auto *layout = static_cast<QHBoxLayout *>(ui_.maker_label->parentWidget()->layout());
-        layout->insertWidget(layout->indexOf(ui_.maker_label), label);
-        layout->insertSpacing(layout->indexOf(ui_.maker_label), 12);
-        publishing.label = label;
-        publishing.status_timer.setInterval(500);
-        connect(&publishing.status_timer, &QTimer::timeout, this,
-                &SerialDataLoggerApp::_show_publishing_status);
-    }
+    publishing.status_timer.setInterval(500);
+    connect(&publishing.status_timer, &QTimer::timeout, this,
+            &SerialDataLoggerApp::_show_publishing_status, Qt::UniqueConnection);
     if (!journal_ || !journal_->writing()) {
         _log_to_console(
             QStringLiteral("MQTT: publishing needs the session journal, which is off."));
@@ -120,9 +122,14 @@ void SerialDataLoggerApp::_stop_publishing()
 
 void SerialDataLoggerApp::_show_publishing_status()
 {
-    if (!publishing_ || !publishing_->label)
+    if (!publishing_)
         return;
     AppPublishing &publishing = *publishing_;
+    // Chosen but not running (no password given, no journal): the label says it is off.
+    if (!publishing.label && preferences_.mqtt.enabled)
+        publishing.label = make_publishing_label(ui_.maker_label);
+    if (!publishing.label)
+        return;
     const MqttPublisher::Status status = publishing.publisher.status();
     const QLocale english(QLocale::English);
     QString text;
@@ -140,7 +147,11 @@ void SerialDataLoggerApp::_show_publishing_status()
     }
     if (publishing.label->text() != text)
         publishing.label->setText(text);
-    publishing.label->setToolTip(status.error);
+    // A reason explains a wait or a failure; once connected or stopped it is out of date.
+    const bool explains = status.state == MqttPublisher::State::Connecting ||
+                          status.state == MqttPublisher::State::Waiting ||
+                          status.state == MqttPublisher::State::Failed;
+    publishing.label->setToolTip(explains ? status.error : QString());
     // Each new reason once in the Debug Console; a broker that stays away is told of once.
     if (status.error_count > publishing.errors_told) {
         publishing.errors_told = status.error_count;
