@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/preferences.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,8 +10,8 @@
 // keyring or asked for); it is never kept in a file.
 struct MqttBroker
 {
-    QString host = QStringLiteral("localhost");
-    int port = 1883;
+    QString host = DEFAULT_MQTT_HOST.toString();
+    int port = DEFAULT_MQTT_PORT;
     bool tls = false;
     // Empty: the system's certificate authorities.
     QString ca_file;
@@ -25,10 +27,10 @@ struct MqttBroker
 struct MqttOptions
 {
     MqttBroker broker;
-    QString topic_prefix = QStringLiteral("serial-data-logger");
+    QString topic_prefix = DEFAULT_TOPIC_PREFIX.toString();
     QString station;
     // 0: at most once; 1: at least once (a reading may arrive twice, never not at all).
-    int qos = 1;
+    int qos = DEFAULT_MQTT_QOS;
     bool console = false;
 };
 

@@ -5,22 +5,29 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+// Where publishing goes until the user says otherwise; the connection's own options start
+// from the same values.
+inline constexpr QStringView DEFAULT_MQTT_HOST = u"localhost";
+inline constexpr int DEFAULT_MQTT_PORT = 1883;
+inline constexpr QStringView DEFAULT_TOPIC_PREFIX = u"serial-data-logger";
+inline constexpr int DEFAULT_MQTT_QOS = 1;
+
 // Publishing to an MQTT broker. The password is not here: it lives in the desktop's keyring.
 struct MqttPreferences
 {
     bool enabled = false;
-    QString host = QStringLiteral("localhost");
-    int port = 1883;
+    QString host = DEFAULT_MQTT_HOST.toString();
+    int port = DEFAULT_MQTT_PORT;
     bool tls = false;
     QString ca_file;
     QString client_cert;
     QString client_key;
     bool allow_untrusted = false;
     QString username;
-    QString topic_prefix = QStringLiteral("serial-data-logger");
+    QString topic_prefix = DEFAULT_TOPIC_PREFIX.toString();
     // Empty: the computer's host name.
     QString station;
-    int qos = 1;
+    int qos = DEFAULT_MQTT_QOS;
     bool console = false;
 
     bool operator==(const MqttPreferences &) const = default;
