@@ -144,7 +144,7 @@ QAccessibleInterface *line_pane_accessible(const QString &class_name, QObject *o
 
 // Printable ASCII only, and short enough that the pane lays it out in one piece: no tabs,
 // controls, other scripts or directions, so the text shapes the same drawn on its own.
-bool isPlainAscii(QStringView text)
+bool is_plain_ascii(QStringView text)
 {
     if (text.size() > LAYOUT_PIECE)
         return false;
@@ -449,7 +449,7 @@ bool LinePane::readPlainAscii(qsizetype index, QString &into) const
     const QLatin1StringView latin1 = source_->latin1(index);
     if (latin1.isNull()) {
         source_->read(index, into);
-        return isPlainAscii(into);
+        return is_plain_ascii(into);
     }
     if (latin1.size() > LAYOUT_PIECE || !is_printable_ascii(latin1))
         return false;
