@@ -14,7 +14,8 @@ install_missing() {
 }
 
 # Qt Charts' CMake files need the OpenGL development files, which its package does not pull in.
-BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev fonts-dejavu-core qt6-charts-dev libqt6opengl6-dev libgmp-dev
+# qt6-tools-dev has the CMake files for Qt's translation tools, qt6-l10n-tools lupdate and lrelease.
+BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-l10n-tools libqt6sql6-sqlite libsqlite3-dev libgl-dev fonts-dejavu-core qt6-charts-dev libqt6opengl6-dev libgmp-dev
   libmosquitto-dev qtkeychain-qt6-dev)
 # The publishing tests start a real MQTT broker and make their own certificates.
 TEST_PACKAGES=(mosquitto openssl)

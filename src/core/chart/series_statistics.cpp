@@ -1,5 +1,7 @@
 #include "core/chart/series_statistics.h"
 
+#include <QCoreApplication>
+
 #include <gmpxx.h>
 
 #include <cmath>
@@ -129,7 +131,8 @@ StatisticsTexts compute_statistics(const ChartSeries &series, qsizetype begin, q
         // Enough digits for a slow instrument, no false precision for a fast one.
         const double rate = double(r.count() - 1) * 60000.0 / double(span);
         const int decimals = rate >= 100 ? 0 : rate >= 1 ? 1 : 2;
-        t.rate = QString::number(rate, 'f', decimals) + QStringLiteral(" /min");
+        t.rate = QString::number(rate, 'f', decimals) +
+                 QCoreApplication::translate("SeriesStatistics", " /min");
     }
     return t;
 }

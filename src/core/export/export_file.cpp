@@ -1,5 +1,6 @@
 #include "core/export/export_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,7 +178,9 @@ Producer checked(const Cache &cache, const std::function<QByteArray()> &encode)
         cache.clear_read_error();
         const QByteArray bytes = encode();
         if (!cache.read_error().isEmpty())
-            return QStringLiteral("Could not read the session journal: %1").arg(cache.read_error());
+            return QCoreApplication::translate("ExportFile",
+                                               "Could not read the session journal: %1")
+                .arg(cache.read_error());
         write(bytes);
         return std::nullopt;
     };

@@ -4,6 +4,8 @@
 #include "core/journal/journal_writer.h"
 #include "core/lines/session.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -152,7 +154,7 @@ bool InstrumentJournal::flush()
 void InstrumentJournal::read_back()
 {
     const auto missing = [](std::size_t first, std::size_t count) {
-        return QStringLiteral("the journal does not hold lines %1 to %2")
+        return QCoreApplication::translate("Journal", "the journal does not hold lines %1 to %2")
             .arg(first + 1)
             .arg(first + count);
     };
@@ -178,11 +180,11 @@ void InstrumentJournal::read_back()
         if (!pieces)
             return missing(first, count);
         for (const JournalCacheMap::Piece &piece : *pieces) {
-            const std::optional<qint64> rows = store_->visit_measurements(
-                piece.session, piece.row, qint64(piece.count),
-                [&into](const JournalMeasurementRow &row) {
-                    into.append(row.timestamp, row.value, row.unit);
-                });
+            const std::optional<qint64> rows =
+                store_->visit_measurements(piece.session, piece.row, qint64(piece.count),
+                                           [&into](const JournalMeasurementRow &row) {
+                                               into.append(row.timestamp, row.value, row.unit);
+                                           });
             if (!rows)
                 return store_->error();
             if (std::size_t(*rows) != piece.count)

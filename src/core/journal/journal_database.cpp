@@ -1,6 +1,7 @@
 #include "core/journal/journal_database.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -104,9 +105,11 @@ Step prepare(QSqlDatabase &db, qint64 file_size, JournalCheck check)
     if (Step s = run(db, QStringLiteral("PRAGMA user_version"), &version); !s.error.isEmpty())
         return s;
     if (version.toInt() > SCHEMA_VERSION)
-        return {QStringLiteral("the journal was written by a newer version of the program")};
+        return {QCoreApplication::translate(
+            "Journal", "the journal was written by a newer version of the program")};
     if (version.toInt() > 0 && version.toInt() < SCHEMA_VERSION)
-        return {QStringLiteral("the journal is in an older format"), false, true};
+        return {QCoreApplication::translate("Journal", "the journal is in an older format"), false,
+                true};
     if (check == JournalCheck::Full && file_size <= FULL_CHECK_LIMIT) {
         QVariant check;
         if (Step s = run(db, QStringLiteral("PRAGMA quick_check(1)"), &check); !s.error.isEmpty())
@@ -122,7 +125,8 @@ Step prepare(QSqlDatabase &db, qint64 file_size, JournalCheck check)
     if (Step s = run(db, QStringLiteral("PRAGMA journal_mode=WAL"), &mode); !s.error.isEmpty())
         return s;
     if (mode.toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
-        return {QStringLiteral("the journal could not switch to write-ahead logging")};
+        return {QCoreApplication::translate("Journal",
+                                            "the journal could not switch to write-ahead logging")};
     // FULL flushes the WAL to the disk at each commit, so a power cut loses at most what came
     // after the last commit (half a second); NORMAL would flush only at checkpoints and could
     // lose many commits. Commits are few and hold blocks of lines, so the flush costs little.
@@ -175,7 +179,8 @@ JournalOpenResult open_journal(const QString &folder, JournalCheck check)
 {
     JournalOpenResult result;
     if (!QDir().mkpath(folder)) {
-        result.error = QStringLiteral("cannot create the folder %1").arg(folder);
+        result.error =
+            QCoreApplication::translate("Journal", "cannot create the folder %1").arg(folder);
         return result;
     }
     const QString path = QDir(folder).filePath(QString::fromLatin1(JOURNAL_FILE_NAME));
@@ -186,7 +191,8 @@ JournalOpenResult open_journal(const QString &folder, JournalCheck check)
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             if (!db.isValid()) {
-                result.error = QStringLiteral("the SQLite driver for Qt is not installed");
+                result.error = QCoreApplication::translate(
+                    "Journal", "the SQLite driver for Qt is not installed");
                 return result;
             }
             db.setDatabaseName(path);
@@ -208,8 +214,9 @@ JournalOpenResult open_journal(const QString &folder, JournalCheck check)
         result.moved_aside =
             move_aside(path, step.older ? QStringLiteral("old") : QStringLiteral("corrupt"));
         if (!result.moved_aside) {
-            result.error = QStringLiteral("%1 is damaged and could not be moved aside")
-                               .arg(QDir::toNativeSeparators(path));
+            result.error =
+                QCoreApplication::translate("Journal", "%1 is damaged and could not be moved aside")
+                    .arg(QDir::toNativeSeparators(path));
             return result;
         }
     }

@@ -2,11 +2,13 @@
 
 #include "core/journal/journal_store.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QString stopped_text()
 {
-    return QStringLiteral("the export was stopped");
+    return QCoreApplication::translate("Journal", "the export was stopped");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/journal/journal_block.h"
 #include "core/journal/journal_live_lock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -181,7 +182,8 @@ std::optional<BlockRange> read_blocks(const QSqlDatabase &db, qint64 session, bo
                                                                 : JournalBatch::Kind::Measurement)
                                  : decode_journal_block(data, range.batch);
         if (!decoded) {
-            error = QStringLiteral("a block of session %1 is damaged").arg(session);
+            error = QCoreApplication::translate("Journal", "a block of session %1 is damaged")
+                        .arg(session);
             return std::nullopt;
         }
     }
@@ -229,7 +231,8 @@ std::optional<JournalStore::KindCounts> JournalStore::counts_before(qint64 sessi
     KindCounts counts{q.value(1).toLongLong(), q.value(2).toLongLong()};
     JournalBatch block;
     if (!decode_journal_block(q.value(3).toByteArray(), block)) {
-        error_ = QStringLiteral("a block of session %1 is damaged").arg(session);
+        error_ =
+            QCoreApplication::translate("Journal", "a block of session %1 is damaged").arg(session);
         return std::nullopt;
     }
     const qint64 before = std::min<qint64>(seq - q.value(0).toLongLong(), qint64(block.size()));
@@ -302,7 +305,8 @@ bool JournalStore::for_each_block(qint64 session, JournalBatch::Kind kind,
             after = q.value(0).toLongLong();
             block.clear();
             if (!decode_journal_block(q.value(1).toByteArray(), block, kind)) {
-                error_ = QStringLiteral("a block of session %1 is damaged").arg(session);
+                error_ = QCoreApplication::translate("Journal", "a block of session %1 is damaged")
+                             .arg(session);
                 return false;
             }
             if (!take(block))
@@ -346,7 +350,7 @@ bool JournalStore::delete_session(qint64 id)
     const std::optional<JournalSessionInfo> s = session(id);
     if (!s) {
         if (error_.isEmpty())
-            error_ = QStringLiteral("no session %1 in the journal").arg(id);
+            error_ = QCoreApplication::translate("Journal", "no session %1 in the journal").arg(id);
         return false;
     }
     if (!remove(*s))
@@ -479,7 +483,8 @@ bool JournalCursor::refill()
     while (q.next()) {
         if (q.value(0).toLongLong() != next_seq_ ||
             !decode_journal_block(q.value(2).toByteArray(), pending_)) {
-            error_ = QStringLiteral("a block of session %1 is damaged").arg(session_);
+            error_ = QCoreApplication::translate("Journal", "a block of session %1 is damaged")
+                         .arg(session_);
             return false;
         }
         next_seq_ += q.value(1).toLongLong();

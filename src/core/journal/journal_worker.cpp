@@ -2,6 +2,7 @@
 
 #include "core/journal/journal_live_lock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlError>
 
@@ -38,7 +39,7 @@ QString JournalWorker::open(const QString &folder, JournalCheck check)
     sqlite_ = journal_sqlite_handle(connection_->database());
     if (!sqlite_) {
         close_connection();
-        return QStringLiteral("the SQL driver gives no SQLite handle");
+        return QCoreApplication::translate("Journal", "the SQL driver gives no SQLite handle");
     }
     const std::pair<SqliteStatement *, const char *> statements[] = {
         {&begin_, "BEGIN IMMEDIATE"},
@@ -346,8 +347,9 @@ void JournalWorker::fail(const QString &reason)
         block_.clear();
     }
     owner_->drop_queue();
-    owner_->report(
-        {JournalWriter::Report::Kind::Failed,
-         {},
-         reason.isEmpty() ? QStringLiteral("the journal file could not be written") : reason});
+    owner_->report({JournalWriter::Report::Kind::Failed,
+                    {},
+                    reason.isEmpty() ? QCoreApplication::translate(
+                                           "Journal", "the journal file could not be written")
+                                     : reason});
 }

@@ -2,6 +2,7 @@
 
 #include "core/journal/journal_worker.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -37,7 +38,7 @@ JournalWriter::~JournalWriter()
 std::optional<QString> JournalWriter::open(const QString &folder, JournalCheck check)
 {
     if (worker_)
-        return QStringLiteral("the journal is already open");
+        return QCoreApplication::translate("Journal", "the journal is already open");
     worker_ = std::make_unique<JournalWorker>(this, commit_interval_);
     watch_reports();
     // The connection belongs to the thread that opens it, so the writer thread opens the file

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <algorithm>
@@ -82,7 +83,7 @@ private:
     const Store *read(std::size_t index, std::size_t limit, std::size_t &first)
     {
         if (!reader_) {
-            error_ = QStringLiteral("no way to read back dropped entries");
+            error_ = QCoreApplication::translate("Journal", "no way to read back dropped entries");
             return nullptr;
         }
         // Reading on from where the last chunk ended is a walk through the whole: larger
@@ -102,7 +103,8 @@ private:
             return nullptr;
         }
         if (std::size_t(store->size()) != count) {
-            error_ = QStringLiteral("%1 entries read back where %2 were asked for")
+            error_ = QCoreApplication::translate("Journal",
+                                                 "%1 entries read back where %2 were asked for")
                          .arg(store->size())
                          .arg(count);
             return nullptr;

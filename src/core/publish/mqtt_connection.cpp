@@ -2,6 +2,7 @@
 
 #include "core/util/wake_signal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,15 +46,18 @@ QString connack_reason(int rc)
 {
     switch (rc) {
     case 1:
-        return QStringLiteral("the broker does not accept this MQTT protocol version");
+        return QCoreApplication::translate("MqttConnection",
+                                           "the broker does not accept this MQTT protocol version");
     case 2:
-        return QStringLiteral("the broker rejected the client identifier");
+        return QCoreApplication::translate("MqttConnection",
+                                           "the broker rejected the client identifier");
     case 3:
-        return QStringLiteral("the broker is unavailable");
+        return QCoreApplication::translate("MqttConnection", "the broker is unavailable");
     case 4:
-        return QStringLiteral("wrong user name or password");
+        return QCoreApplication::translate("MqttConnection", "wrong user name or password");
     case 5:
-        return QStringLiteral("not authorised (check the user name and password)");
+        return QCoreApplication::translate("MqttConnection",
+                                           "not authorised (check the user name and password)");
     default:
         return QString::fromUtf8(mosquitto_connack_string(rc));
     }
@@ -80,7 +84,7 @@ MqttConnection::MqttConnection(const MqttBroker &broker, std::optional<Will> wil
     if (mosquitto *created = mosquitto_new(nullptr, true, this))
         client_.reset(created, &mosquitto_destroy);
     if (!client_) {
-        fail(QStringLiteral("could not create an MQTT client"));
+        fail(QCoreApplication::translate("MqttConnection", "could not create an MQTT client"));
         return;
     }
     mosquitto *c = client_.get();
@@ -111,7 +115,8 @@ MqttConnection::MqttConnection(const MqttBroker &broker, std::optional<Will> wil
         return;
     for (const QString &file : {broker.ca_file, broker.client_cert, broker.client_key}) {
         if (!file.isEmpty() && !QFileInfo(file).isReadable()) {
-            fail(QStringLiteral("cannot read %1").arg(QDir::toNativeSeparators(file)));
+            fail(QCoreApplication::translate("MqttConnection", "cannot read %1")
+                     .arg(QDir::toNativeSeparators(file)));
             return;
         }
     }
@@ -129,7 +134,7 @@ MqttConnection::MqttConnection(const MqttBroker &broker, std::optional<Will> wil
             rc = mosquitto_tls_insecure_set(c, true);
     }
     if (rc != MOSQ_ERR_SUCCESS)
-        fail(QStringLiteral("the TLS settings were refused: %1")
+        fail(QCoreApplication::translate("MqttConnection", "the TLS settings were refused: %1")
                  .arg(QString::fromUtf8(mosquitto_strerror(rc))));
 }
 
@@ -163,8 +168,8 @@ void MqttConnection::start()
             step->finished.raise();
         }).detach();
     } catch (const std::system_error &e) {
-        fail(
-            QStringLiteral("could not start connecting: %1").arg(QString::fromLocal8Bit(e.what())));
+        fail(QCoreApplication::translate("MqttConnection", "could not start connecting: %1")
+                 .arg(QString::fromLocal8Bit(e.what())));
         return;
     }
     first_step_ = std::move(step);
@@ -190,7 +195,7 @@ void MqttConnection::give_up_if_late()
 {
     if (state_ == State::Connecting &&
         std::chrono::steady_clock::now() - started_ > CONNECT_TIMEOUT)
-        fail(QStringLiteral("no answer from %1:%2 within %3 s")
+        fail(QCoreApplication::translate("MqttConnection", "no answer from %1:%2 within %3 s")
                  .arg(broker_.host)
                  .arg(broker_.port)
                  .arg(CONNECT_TIMEOUT.count()));
@@ -283,7 +288,8 @@ void MqttConnection::on_connect(mosquitto *, void *self, int rc)
         mosquitto_log_callback_set(c->client_.get(), nullptr);
         return;
     }
-    c->fail(QStringLiteral("the broker refused the connection: %1").arg(connack_reason(rc)));
+    c->fail(QCoreApplication::translate("MqttConnection", "the broker refused the connection: %1")
+                .arg(connack_reason(rc)));
 }
 
 void MqttConnection::on_disconnect(mosquitto *, void *self, int rc)
@@ -330,8 +336,10 @@ void MqttConnection::fail_with_code(int rc, int error_number)
         // "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"
         if (const qsizetype cut = detail.lastIndexOf(QStringLiteral("::")); cut >= 0)
             detail = detail.mid(cut + 2);
-        fail(QStringLiteral("the TLS connection failed: %1")
-                 .arg(detail.isEmpty() ? QStringLiteral("handshake error") : detail));
+        fail(QCoreApplication::translate("MqttConnection", "the TLS connection failed: %1")
+                 .arg(detail.isEmpty()
+                          ? QCoreApplication::translate("MqttConnection", "handshake error")
+                          : detail));
         return;
     }
     if (rc == MOSQ_ERR_ERRNO) {
@@ -342,11 +350,14 @@ void MqttConnection::fail_with_code(int rc, int error_number)
         return;
     }
     if (rc == MOSQ_ERR_EAI) {
-        fail(QStringLiteral("the host name %1 could not be looked up").arg(broker_.host));
+        fail(
+            QCoreApplication::translate("MqttConnection", "the host name %1 could not be looked up")
+                .arg(broker_.host));
         return;
     }
     if (rc == MOSQ_ERR_CONN_LOST && state_ == State::Connected) {
-        fail(QStringLiteral("the connection to the broker was lost"));
+        fail(
+            QCoreApplication::translate("MqttConnection", "the connection to the broker was lost"));
         return;
     }
     fail(QString::fromUtf8(mosquitto_strerror(rc)));
@@ -363,9 +374,13 @@ MqttTestResult test_mqtt_connection(const MqttBroker &broker, std::chrono::milli
     switch (connection.state()) {
     case MqttConnection::State::Connected:
         connection.close(std::chrono::milliseconds(1000));
-        return {true, QStringLiteral("Connected to %1:%2.").arg(broker.host).arg(broker.port)};
+        return {true, QCoreApplication::translate("MqttConnection", "Connected to %1:%2.")
+                          .arg(broker.host)
+                          .arg(broker.port)};
     case MqttConnection::State::Connecting:
-        return {false, QStringLiteral("No answer from %1:%2.").arg(broker.host).arg(broker.port)};
+        return {false, QCoreApplication::translate("MqttConnection", "No answer from %1:%2.")
+                           .arg(broker.host)
+                           .arg(broker.port)};
     default:
         return {false, connection.error()};
     }

@@ -5,6 +5,7 @@
 #include "core/publish/mqtt_connection.h"
 #include "core/publish/publish_feed.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 #include <poll.h>
@@ -107,7 +108,9 @@ bool MqttPublisher::Loop::open(const QString &folder)
     JournalOpenResult opened;
     store_ = JournalStore::open(folder, &opened);
     if (!store_) {
-        report(State::Failed, QStringLiteral("the journal cannot be read: %1").arg(opened.error));
+        report(State::Failed,
+               QCoreApplication::translate("MqttPublisher", "the journal cannot be read: %1")
+                   .arg(opened.error));
         return false;
     }
     feed_.emplace(*store_, options_.console);
@@ -116,8 +119,9 @@ bool MqttPublisher::Loop::open(const QString &folder)
     const std::optional<FeedPosition> start =
         progress ? feed_->position_after(*progress) : std::nullopt;
     if (!start) {
-        report(State::Failed, QStringLiteral("the journal cannot be read: %1")
-                                  .arg(progress ? feed_->error() : store_->error()));
+        report(State::Failed,
+               QCoreApplication::translate("MqttPublisher", "the journal cannot be read: %1")
+                   .arg(progress ? feed_->error() : store_->error()));
         return false;
     }
     feed_->seek(*start);
@@ -127,7 +131,8 @@ bool MqttPublisher::Loop::open(const QString &folder)
     if (progress->session == 0 && progress->seq < 0 &&
         !store_->set_progress(consumer, {start->session, start->session == 0 ? 0 : start->seq})) {
         report(State::Failed,
-               QStringLiteral("the journal cannot be written: %1").arg(store_->error()));
+               QCoreApplication::translate("MqttPublisher", "the journal cannot be written: %1")
+                   .arg(store_->error()));
         return false;
     }
     // The journal's writer holds the write lock for up to its commit interval; waiting for it
@@ -367,7 +372,7 @@ std::optional<QString> MqttPublisher::start(const QString &journal_folder,
                                             const MqttOptions &options)
 {
     if (running())
-        return QStringLiteral("publishing is running already");
+        return QCoreApplication::translate("MqttPublisher", "publishing is running already");
     if (QString error = check_mqtt_options(options); !error.isEmpty())
         return error;
     const MqttTopics topics = *make_mqtt_topics(options.topic_prefix, options.station).topics;

@@ -1,5 +1,7 @@
 #include "core/serial/port_settings.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 #include <limits>
 
@@ -46,26 +48,30 @@ PortSettingsResult port_settings_from_texts(const PortSettingTexts &texts)
     s.device = texts.device;
 
     if (texts.baud.trimmed().isEmpty())
-        return {std::nullopt, QStringLiteral("the baud rate is empty")};
+        return {std::nullopt,
+                QCoreApplication::translate("PortSettings", "the baud rate is empty")};
     const std::optional<qint64> baud = whole_number(texts.baud);
     if (!baud)
-        return {std::nullopt,
-                QStringLiteral("the baud rate %1 is not a whole number").arg(quoted(texts.baud))};
+        return {std::nullopt, QCoreApplication::translate("PortSettings",
+                                                          "the baud rate %1 is not a whole number")
+                                  .arg(quoted(texts.baud))};
     if (*baud <= 0 || *baud > std::numeric_limits<qint32>::max())
-        return {
-            std::nullopt,
-            QStringLiteral("the baud rate %1 is out of range").arg(quoted(texts.baud.trimmed()))};
+        return {std::nullopt,
+                QCoreApplication::translate("PortSettings", "the baud rate %1 is out of range")
+                    .arg(quoted(texts.baud.trimmed()))};
     s.baud_rate = static_cast<qint32>(*baud);
 
     const std::optional<qint64> bits = whole_number(texts.data_bits);
     if (!bits)
-        return {
-            std::nullopt,
-            QStringLiteral("the data bits %1 are not a whole number").arg(quoted(texts.data_bits))};
+        return {std::nullopt, QCoreApplication::translate("PortSettings",
+                                                          "the data bits %1 are not a whole number")
+                                  .arg(quoted(texts.data_bits))};
     if (*bits < 5 || *bits > 8)
-        return {std::nullopt, QStringLiteral("%1 data bits are not possible: the port takes 5, 6, "
-                                             "7 or 8")
-                                  .arg(*bits)};
+        return {std::nullopt,
+                QCoreApplication::translate("PortSettings",
+                                            "%1 data bits are not possible: the port takes 5, 6, "
+                                            "7 or 8")
+                    .arg(*bits)};
     s.data_bits = static_cast<int>(*bits);
 
     s.parity = parity_from_text(texts.parity);
@@ -74,7 +80,8 @@ PortSettingsResult port_settings_from_texts(const PortSettingTexts &texts)
     const double stop = texts.stop_bits.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(stop))
         return {std::nullopt,
-                QStringLiteral("the stop bits %1 are not a number").arg(quoted(texts.stop_bits))};
+                QCoreApplication::translate("PortSettings", "the stop bits %1 are not a number")
+                    .arg(quoted(texts.stop_bits))};
     if (stop == 1.0)
         s.stop_bits = StopBits::One;
     else if (stop == 1.5)
@@ -82,8 +89,10 @@ PortSettingsResult port_settings_from_texts(const PortSettingTexts &texts)
     else if (stop == 2.0)
         s.stop_bits = StopBits::Two;
     else
-        return {std::nullopt, QStringLiteral("%1 stop bits are not possible: the port takes 1, 1.5 "
-                                             "or 2")
-                                  .arg(texts.stop_bits.trimmed())};
+        return {std::nullopt,
+                QCoreApplication::translate("PortSettings",
+                                            "%1 stop bits are not possible: the port takes 1, 1.5 "
+                                            "or 2")
+                    .arg(texts.stop_bits.trimmed())};
     return {s, QString()};
 }

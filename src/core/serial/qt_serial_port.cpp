@@ -3,6 +3,7 @@
 #include "core/serial/line_speed.h"
 #include "core/util/wake_signal.h"
 
+#include <QCoreApplication>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
@@ -180,7 +181,8 @@ OpenResult open_qt_serial_port(const PortSettings &settings)
 #ifdef Q_OS_UNIX
     // Qt accepts 1.5 stop bits here and quietly sends and expects 1.
     if (settings.stop_bits == StopBits::OneAndHalf)
-        return {nullptr, QStringLiteral("1.5 stop bits are not supported on this system")};
+        return {nullptr, QCoreApplication::translate(
+                             "SerialPort", "1.5 stop bits are not supported on this system")};
 #endif
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(settings.device);
@@ -200,11 +202,13 @@ OpenResult open_qt_serial_port(const PortSettings &settings)
 #ifdef Q_OS_UNIX
     const int fd = static_cast<int>(port->handle());
     if (!make_input_transparent(fd))
-        return {nullptr, QStringLiteral("the port's input settings could not be made raw")};
+        return {nullptr, QCoreApplication::translate(
+                             "SerialPort", "the port's input settings could not be made raw")};
     // The driver may settle on another rate than the one asked for and still report success.
     if (const std::optional<long> actual = actual_line_speed(fd);
         actual && !speed_close_enough(*actual, settings.baud_rate)) {
-        return {nullptr, QStringLiteral("the port cannot run at %1 baud (the driver set %2)")
+        return {nullptr, QCoreApplication::translate(
+                             "SerialPort", "the port cannot run at %1 baud (the driver set %2)")
                              .arg(settings.baud_rate)
                              .arg(*actual)};
     }

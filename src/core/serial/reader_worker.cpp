@@ -5,6 +5,7 @@
 #include "core/serial/returned_port.h"
 #include "core/util/wake_signal.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <condition_variable>
@@ -147,7 +148,8 @@ void reader_thread_body(const std::shared_ptr<ConnectionLink> &link, const PortO
     try {
         opened = open(device);
     } catch (...) {
-        opened = {nullptr, QStringLiteral("the port could not be opened")};
+        opened = {nullptr,
+                  QCoreApplication::translate("SerialPort", "the port could not be opened")};
     }
     bool go = false;
     {
@@ -267,12 +269,12 @@ ConnectionStart open_connection(std::shared_ptr<PortProvider> provider,
     if (!answered) {
         lock.unlock();
         link->stop(); // the reader closes the port if the open ever completes
-        return {
-            nullptr,
-            nullptr,
-            QStringLiteral("the port did not open within %1 s").arg(OPEN_TIMEOUT.count() / 1000),
-            settings,
-            {}};
+        return {nullptr,
+                nullptr,
+                QCoreApplication::translate("SerialPort", "the port did not open within %1 s")
+                    .arg(OPEN_TIMEOUT.count() / 1000),
+                settings,
+                {}};
     }
     if (link->phase == ConnectionLink::Phase::OpenFailed)
         return {nullptr, nullptr, link->open_error, settings, {}};

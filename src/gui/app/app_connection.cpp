@@ -19,8 +19,8 @@ void SerialDataLoggerApp::connect_serial()
 {
     const QString port = port_var();
     if (is_port_placeholder(port)) {
-        services_.prompts->show_error(root_, QStringLiteral("Connection Error"),
-                                      QStringLiteral("Please select a valid COM port."));
+        services_.prompts->show_error(root_, tr("Connection Error"),
+                                      tr("Please select a valid COM port."));
         return;
     }
 
@@ -32,10 +32,9 @@ void SerialDataLoggerApp::connect_serial()
         started = acquisition.open(services_.ports, *converted.settings);
     if (!started.connection) {
         const QString error = converted.settings ? started.error : converted.error;
-        services_.prompts->show_error(root_, QStringLiteral("Connection Failed"),
-                                      QStringLiteral("Failed to open port ") + port +
-                                          QStringLiteral(".\nCheck parameters.\n\nSystem Error: ") +
-                                          error);
+        services_.prompts->show_error(root_, tr("Connection Failed"),
+                                      tr("Failed to open port ") + port +
+                                          tr(".\nCheck parameters.\n\nSystem Error: ") + error);
         return;
     }
 
@@ -49,7 +48,7 @@ void SerialDataLoggerApp::connect_serial()
     panes_->release_status();
     instrument_.session().restart_count();
     acquisition.start_reading();
-    update_status(QStringLiteral("Connected to ") + port, QStringLiteral("success"));
+    update_status(tr("Connected to ") + port, QStringLiteral("success"));
     _update_save_button_state();
     process_queue();
 }
@@ -61,7 +60,7 @@ void SerialDataLoggerApp::disconnect_serial()
     instrument_.acquisition().stop();
     _journal_end_session();
     toggle_controls_state(false);
-    const QString message = QStringLiteral("Disconnected"), style = QStringLiteral("danger");
+    const QString message = tr("Disconnected"), style = QStringLiteral("danger");
     panes_->hold_status(message, style);
     update_status(message, style);
     _update_save_button_state();

@@ -29,7 +29,7 @@ SerialDataLoggerApp::SerialDataLoggerApp(QMainWindow *root, Services services)
       services_(with_flush_before_boxes(services.with_defaults(), this)),
       instrument_(services_.clock, services_.print)
 {
-    root_->setWindowTitle(QStringLiteral("Doduzud EV232 Erid Irider"));
+    root_->setWindowTitle(tr("Doduzud EV232 Erid Irider"));
     // macOS starts zoomed, over the 80 % placement of start-up.
 #ifdef Q_OS_MACOS
     root_->setWindowState(root_->windowState() | Qt::WindowMaximized);

@@ -7,8 +7,7 @@
 
 void SerialDataLoggerApp::_show_file_error(const QString &error)
 {
-    services_.prompts->show_error(root_, QStringLiteral("File Error"),
-                                  QStringLiteral("Could not save file:\n") + error);
+    services_.prompts->show_error(root_, tr("File Error"), tr("Could not save file:\n") + error);
 }
 
 void SerialDataLoggerApp::_save_parsed_data(const QString &filepath)
@@ -20,18 +19,16 @@ void SerialDataLoggerApp::_save_parsed_data(const QString &filepath)
     const std::optional<QString> error =
         format ? write_measurement_file(filepath, mode, *format, data_cache())
                : std::optional<QString>(
-                     QStringLiteral("Unknown file format \"%1\"; choose CSV or TXT.")
-                         .arg(file_format_var()));
+                     tr("Unknown file format \"%1\"; choose CSV or TXT.").arg(file_format_var()));
     if (error) {
         _show_file_error(*error);
         return;
     }
     instrument_.session().mark_saved();
     instrument_.journal().saved(JournalSaved::Measurements);
-    services_.prompts->show_info(root_, QStringLiteral("Success"),
-                                 QStringLiteral("Successfully saved %1 parsed records to\n%2")
-                                     .arg(data_cache().size())
-                                     .arg(filepath));
+    services_.prompts->show_info(
+        root_, tr("Success"),
+        tr("Successfully saved %1 parsed records to\n%2").arg(data_cache().size()).arg(filepath));
 }
 
 void SerialDataLoggerApp::_save_debug_log(const QString &filepath)
@@ -45,6 +42,6 @@ void SerialDataLoggerApp::_save_debug_log(const QString &filepath)
     }
     instrument_.journal().saved(JournalSaved::Log);
     // is_dirty stays: it tracks the measurements, which a log save does not write.
-    services_.prompts->show_info(root_, QStringLiteral("Success"),
-                                 QStringLiteral("Successfully saved debug log to\n") + filepath);
+    services_.prompts->show_info(root_, tr("Success"),
+                                 tr("Successfully saved debug log to\n") + filepath);
 }

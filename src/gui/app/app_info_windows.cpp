@@ -18,7 +18,8 @@
 
 namespace {
 
-const QString copy_email_caption = QStringLiteral("Copy Email");
+// Translated where shown: the caption comes back after "Copied!".
+const char *const copy_email_caption = QT_TRANSLATE_NOOP("SerialDataLoggerApp", "Copy Email");
 
 struct InfoWindow
 {
@@ -88,16 +89,16 @@ void hang_indents(QTextEdit *area)
 void SerialDataLoggerApp::show_version_info()
 {
     SecondaryWindow *window = open_info_window(
-        *this, {QStringLiteral("Version Information"), 280, 140, false,
+        *this, {tr("Version Information"), 280, 140, false,
                 QStringLiteral("Warning: 'Ardvane.ico' not found for Version window.")});
 
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(0);
-    auto *label = new QLabel(QStringLiteral("V1.7 (Release in 2025-08)"), window);
+    auto *label = new QLabel(tr("V1.7 (Release in 2025-08)"), window);
     set_font_css(label,
                  QStringLiteral("font-family: \"Segoe UI\"; font-size: 12pt; font-weight: bold;"));
-    auto *ok_button = new QPushButton(QStringLiteral("OK"), window);
+    auto *ok_button = new QPushButton(tr("OK"), window);
     ok_button->setProperty("role", QStringLiteral("primary"));
     ok_button->setDefault(true);
     connect(ok_button, &QPushButton::clicked, window, &QDialog::accept);
@@ -114,14 +115,14 @@ void SerialDataLoggerApp::show_version_info()
 void SerialDataLoggerApp::show_instructions()
 {
     SecondaryWindow *window =
-        open_info_window(*this, {QStringLiteral("Instructions"), 800, 600, true,
+        open_info_window(*this, {tr("Instructions"), 800, 600, true,
                                  QStringLiteral("Warning: 'Ardvane.ico' not found.")});
 
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *text_area = new QTextEdit(window);
     text_area->setObjectName(QStringLiteral("instructions_text"));
-    text_area->setAccessibleName(QStringLiteral("Instructions"));
+    text_area->setAccessibleName(tr("Instructions"));
     // The guide lines up its underlines and indents by character count.
     set_font_css(text_area,
                  QStringLiteral("font-family: \"DejaVu Sans Mono\", \"Consolas\", monospace;"));
@@ -143,7 +144,7 @@ void SerialDataLoggerApp::show_instructions()
 void SerialDataLoggerApp::show_contact_info()
 {
     SecondaryWindow *window =
-        open_info_window(*this, {QStringLiteral("Contact Information"), 300, 150, false,
+        open_info_window(*this, {tr("Contact Information"), 300, 150, false,
                                  QStringLiteral("Warning: 'Ardvane.ico' not found.")});
 
     auto *layout = new QVBoxLayout(window);
@@ -154,8 +155,7 @@ void SerialDataLoggerApp::show_contact_info()
     auto *text_layout = new QVBoxLayout(text_frame);
     text_layout->setContentsMargins(0, 0, 0, 0);
     text_layout->setSpacing(0);
-    auto *intro_label =
-        new QLabel(QStringLiteral("For questions or suggestions, please contact:"), text_frame);
+    auto *intro_label = new QLabel(tr("For questions or suggestions, please contact:"), text_frame);
     // A font wider than the one the window was sized for must not cut the sentence off.
     intro_label->setWordWrap(true);
     auto *email_label = new QLabel(QStringLiteral(LOGGER_CONTACT_EMAIL), text_frame);
@@ -177,7 +177,7 @@ void SerialDataLoggerApp::show_contact_info()
     auto *button_layout = new QHBoxLayout(button_frame);
     button_layout->setContentsMargins(0, 5, 0, 5);
     // No accessible name of its own: the caption is the name, so "Copied!" is announced too.
-    auto *copy_button = new QPushButton(copy_email_caption, button_frame);
+    auto *copy_button = new QPushButton(tr(copy_email_caption), button_frame);
     button_layout->addWidget(copy_button, 0, Qt::AlignHCenter);
     layout->addWidget(button_frame);
     copy_email_button_ = copy_button;
@@ -192,7 +192,8 @@ void SerialDataLoggerApp::copy_email()
     QPushButton *button = copy_email_button_;
     if (!button)
         return;
-    button->setText(QStringLiteral("Copied!"));
+    button->setText(tr("Copied!"));
     // Each press has its own timer; tied to the button, it dies with the window.
-    QTimer::singleShot(1500, button, [button] { button->setText(copy_email_caption); });
+    QTimer::singleShot(1500, button,
+                       [button] { button->setText(SerialDataLoggerApp::tr(copy_email_caption)); });
 }

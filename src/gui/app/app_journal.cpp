@@ -72,10 +72,12 @@ void SerialDataLoggerApp::_journal_off(const QString &reason)
     journal_->off = true;
     journal_->off_reason = reason;
     instrument_.journal().turn_off();
-    const QString message =
-        QStringLiteral("Session journal off: %1. Logging goes on in memory only.").arg(reason);
-    _log_to_console(message);
-    update_status(message, QStringLiteral("danger"));
+    // The console line is part of the log the user saves, so it stays in English; the status
+    // line is only shown.
+    static const char *const message =
+        QT_TR_NOOP("Session journal off: %1. Logging goes on in memory only.");
+    _log_to_console(QString::fromUtf8(message).arg(reason));
+    update_status(tr(message).arg(reason), QStringLiteral("danger"));
 }
 
 void SerialDataLoggerApp::_offer_recovery()
@@ -102,12 +104,12 @@ void SerialDataLoggerApp::_offer_recovery()
     }
     const QDateTime ended = QDateTime::fromMSecsSinceEpoch(last->last_commit_ms);
     const QString text =
-        QStringLiteral("The last session ended unexpectedly on %1 at %2 with %3 measurements and "
-                       "%4 console lines that were not saved.\n\nRestore them?")
+        tr("The last session ended unexpectedly on %1 at %2 with %3 measurements and "
+           "%4 console lines that were not saved.\n\nRestore them?")
             .arg(ended.toString(QStringLiteral("yyyy-MM-dd")),
                  ended.toString(QStringLiteral("HH:mm:ss")), with_separators(measurements),
                  with_separators(console));
-    const bool restore = services_.prompts->ask_yes_no(root_, QStringLiteral("Recover Data"), text);
+    const bool restore = services_.prompts->ask_yes_no(root_, tr("Recover Data"), text);
     // Asked once: whatever the answer, the session stays in the history for the Sessions window.
     store.set_progress(QString::fromLatin1(AppJournal::RECOVERY_CONSUMER), {last->id, 0});
     if (restore)
@@ -127,10 +129,10 @@ void SerialDataLoggerApp::_restore_session(const std::vector<JournalSessionInfo>
     if (!restored.error.isEmpty())
         services_.print(
             QStringLiteral("Could not read all of the last session: %1").arg(restored.error));
-    update_status(QStringLiteral("Restored %1 measurements and %2 console lines.")
-                      .arg(with_separators(restored.measurements),
-                           with_separators(restored.console)),
-                  QStringLiteral("success"));
+    update_status(
+        tr("Restored %1 measurements and %2 console lines.")
+            .arg(with_separators(restored.measurements), with_separators(restored.console)),
+        QStringLiteral("success"));
 }
 
 void SerialDataLoggerApp::_apply_journal_retention()
@@ -143,9 +145,8 @@ void SerialDataLoggerApp::_apply_journal_retention()
     if (preferences_.journal_max_megabytes > 0)
         journal_->limits.max_total_bytes = qint64(preferences_.journal_max_megabytes) * 1024 * 1024;
     const qint64 now = local_clock_time(services_.clock()).toMSecsSinceEpoch();
-    const JournalRetentionReport report =
-        journal_->store->apply_retention(journal_->limits, now,
-                                         instrument_.journal().sessions_read_back());
+    const JournalRetentionReport report = journal_->store->apply_retention(
+        journal_->limits, now, instrument_.journal().sessions_read_back());
     if (report.removed_by_age > 0)
         _log_to_console(QStringLiteral("Removed %1 sessions older than %2 days")
                             .arg(report.removed_by_age)
@@ -165,9 +166,9 @@ JournalSessionStart SerialDataLoggerApp::_journal_session_start() const
     JournalSessionStart start;
     start.started = local_clock_time(services_.clock());
     start.port = port_var();
-    start.settings = QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bits, %5")
-                         .arg(baud_var(), databits_var(), parity_var(), stopbits_var(),
-                              encoding_var());
+    start.settings =
+        QStringLiteral("%1 baud, %2 data bits, parity %3, %4 stop bits, %5")
+            .arg(baud_var(), databits_var(), parity_var(), stopbits_var(), encoding_var());
     return start;
 }
 

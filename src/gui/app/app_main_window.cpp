@@ -92,7 +92,6 @@ bool SerialDataLoggerApp::auto_scroll_var() const
 
 void SerialDataLoggerApp::update_status(const QString &message, const QString &style)
 {
-    ui_.show_status_text(QStringLiteral("Status: ") + message + QStringLiteral(" | Records: ") +
-                             QString::number(records_received()),
-                         style);
+    ui_.show_status_text(
+        tr("Status: ") + message + tr(" | Records: ") + QString::number(records_received()), style);
 }

@@ -15,39 +15,33 @@ void SerialDataLoggerApp::create_menu()
     QMenuBar *menu_bar = root_->menuBar();
 
     // The program's own menus come before Help and About.
-    QMenu *file_menu = menu_bar->addMenu(QStringLiteral("&File"));
+    QMenu *file_menu = menu_bar->addMenu(tr("&File"));
     file_menu->setTearOffEnabled(false);
-    file_menu->addAction(QStringLiteral("&Sessions..."), this, &SerialDataLoggerApp::show_sessions);
+    file_menu->addAction(tr("&Sessions..."), this, &SerialDataLoggerApp::show_sessions);
 
-    QMenu *view_menu = menu_bar->addMenu(QStringLiteral("&View"));
+    QMenu *view_menu = menu_bar->addMenu(tr("&View"));
     view_menu->setTearOffEnabled(false);
-    view_menu->addAction(QStringLiteral("&Live Chart..."), this,
-                         &SerialDataLoggerApp::show_live_chart);
+    view_menu->addAction(tr("&Live Chart..."), this, &SerialDataLoggerApp::show_live_chart);
 
     _create_options_menu();
 
-    QMenu *help_menu = menu_bar->addMenu(QStringLiteral("&Help"));
+    QMenu *help_menu = menu_bar->addMenu(tr("&Help"));
     help_menu->setTearOffEnabled(false);
-    help_menu->addAction(QStringLiteral("&Instructions"), this,
-                         &SerialDataLoggerApp::show_instructions);
-    help_menu->addAction(QStringLiteral("&Contact Information"), this,
-                         &SerialDataLoggerApp::show_contact_info);
+    help_menu->addAction(tr("&Instructions"), this, &SerialDataLoggerApp::show_instructions);
+    help_menu->addAction(tr("&Contact Information"), this, &SerialDataLoggerApp::show_contact_info);
 
-    QMenu *about_menu = menu_bar->addMenu(QStringLiteral("&About"));
+    QMenu *about_menu = menu_bar->addMenu(tr("&About"));
     about_menu->setTearOffEnabled(false);
-    about_menu->addAction(QStringLiteral("&Version"), this,
-                          &SerialDataLoggerApp::show_version_info);
-    about_menu->addAction(QStringLiteral("&Ardvane"), this,
-                          &SerialDataLoggerApp::open_about_us_website);
+    about_menu->addAction(tr("&Version"), this, &SerialDataLoggerApp::show_version_info);
+    about_menu->addAction(tr("&Ardvane"), this, &SerialDataLoggerApp::open_about_us_website);
 }
 
 void SerialDataLoggerApp::open_about_us_website()
 {
     // Only a launcher that fails with an error is reported; "no browser found" is its own business.
     if (auto error = services_.prompts->open_url(QUrl(QStringLiteral(LOGGER_WEBSITE_URL)))) {
-        services_.prompts->show_error(
-            root_, QStringLiteral("Error"),
-            QStringLiteral("Could not open website. Error: %1").arg(*error));
+        services_.prompts->show_error(root_, tr("Error"),
+                                      tr("Could not open website. Error: %1").arg(*error));
     }
 }
 

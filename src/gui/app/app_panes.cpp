@@ -18,13 +18,13 @@ void SerialDataLoggerApp::clear_data_and_display()
 {
     if (is_running()) {
         const bool ok = services_.prompts->ask_ok_cancel(
-            root_, QStringLiteral("Clear Data"),
-            QStringLiteral("This will clear both displays and the internal cache. Continue?"));
+            root_, tr("Clear Data"),
+            tr("This will clear both displays and the internal cache. Continue?"));
         if (!ok)
             return;
     }
     panes_->clear();
     instrument_.clear(is_running() ? std::optional(_journal_session_start()) : std::nullopt);
     _update_save_button_state();
-    update_status(QStringLiteral("Display and cache cleared."), QStringLiteral("warning"));
+    update_status(tr("Display and cache cleared."), QStringLiteral("warning"));
 }

@@ -9,16 +9,15 @@
 
 void SerialDataLoggerApp::_create_options_menu()
 {
-    QMenu *options_menu = root_->menuBar()->addMenu(QStringLiteral("&Options"));
+    QMenu *options_menu = root_->menuBar()->addMenu(tr("&Options"));
     options_menu->setTearOffEnabled(false);
-    reconnect_action_ = options_menu->addAction(QStringLiteral("&Reconnect Automatically"));
+    reconnect_action_ = options_menu->addAction(tr("&Reconnect Automatically"));
     reconnect_action_->setCheckable(true);
     reconnect_action_->setChecked(preferences_.reconnect_automatically);
     // triggered, not toggled: only the user's pick is a change to keep.
     connect(reconnect_action_, &QAction::triggered, this,
             &SerialDataLoggerApp::set_reconnect_automatically);
-    options_menu->addAction(QStringLiteral("&Publishing..."), this,
-                            &SerialDataLoggerApp::show_publishing);
+    options_menu->addAction(tr("&Publishing..."), this, &SerialDataLoggerApp::show_publishing);
 }
 
 void SerialDataLoggerApp::_load_preferences()

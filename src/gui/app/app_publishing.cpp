@@ -61,9 +61,9 @@ void SerialDataLoggerApp::_start_publishing()
             publishing.keyring_missing = true;
             const MqttPreferences &p = self->preferences_.mqtt;
             const std::optional<QString> typed = self->services_.prompts->ask_password(
-                self->root_, QStringLiteral("Publishing"),
-                QStringLiteral("No keyring is available to keep the MQTT broker's password.\n\n"
-                               "Password for %1 at %2:")
+                self->root_, tr("Publishing"),
+                tr("No keyring is available to keep the MQTT broker's password.\n\n"
+                   "Password for %1 at %2:")
                     .arg(p.username, p.host));
             if (!self)
                 return;
@@ -135,15 +135,14 @@ void SerialDataLoggerApp::_show_publishing_status()
     QString text;
     switch (status.state) {
     case MqttPublisher::State::Connected:
-        text = QStringLiteral("MQTT: connected, %1 sent").arg(english.toString(status.sent));
+        text = tr("MQTT: connected, %1 sent").arg(english.toString(status.sent));
         break;
     case MqttPublisher::State::Connecting:
     case MqttPublisher::State::Waiting:
-        text = QStringLiteral("MQTT: waiting for broker (%1 queued)")
-                   .arg(english.toString(status.queued));
+        text = tr("MQTT: waiting for broker (%1 queued)").arg(english.toString(status.queued));
         break;
     default:
-        text = QStringLiteral("MQTT: off");
+        text = tr("MQTT: off");
     }
     if (publishing.label->text() != text)
         publishing.label->setText(text);

@@ -43,8 +43,8 @@ void SerialDataLoggerApp::_end_lost_connection()
         if (preferences_.reconnect_automatically && acquisition.is_running()) {
             _wait_for_lost_port();
         } else {
-            services_.prompts->show_warning(root_, QStringLiteral("Connection Lost"),
-                                            QStringLiteral("The serial connection was lost."));
+            services_.prompts->show_warning(root_, tr("Connection Lost"),
+                                            tr("The serial connection was lost."));
             disconnect_serial();
         }
     } catch (...) {

@@ -28,7 +28,7 @@ void SerialDataLoggerApp::_wait_for_lost_port()
     connection_lost_at_ = services_.clock();
     instrument_.acquisition().wait_for_return(services_.ports);
     update_status(
-        QStringLiteral("Connection lost at %1. Waiting for %2 to come back...")
+        tr("Connection lost at %1. Waiting for %2 to come back...")
             .arg(clock_time(connection_lost_at_), acquisition().serial_connection()->device()),
         QStringLiteral("warning"));
 }
@@ -42,7 +42,7 @@ void SerialDataLoggerApp::_on_reconnected(std::uint64_t /*lost_connection*/,
     _journal_end_session();
     _journal_begin_session();
     const LocalDateTime now = services_.clock();
-    update_status(QStringLiteral("Reconnected to %1 at %2 (%3 s without data)")
+    update_status(tr("Reconnected to %1 at %2 (%3 s without data)")
                       .arg(acquisition().serial_connection()->device(), clock_time(now))
                       .arg(seconds_between(connection_lost_at_, now)),
                   QStringLiteral("success"));

@@ -13,15 +13,15 @@ SaveDialogRequest save_dialog_request(int tab, const QString &file_format, const
     request.initial_name = default_export_name(now);
     if (tab == int(Tab::DebugConsole)) {
         request.default_suffix = QStringLiteral("log");
-        request.name_filters << QStringLiteral("Log files (*.log)");
+        request.name_filters << SerialDataLoggerApp::tr("Log files (*.log)");
     } else if (file_format == u"CSV") {
         request.default_suffix = QStringLiteral("csv");
-        request.name_filters << QStringLiteral("CSV files (*.csv)");
+        request.name_filters << SerialDataLoggerApp::tr("CSV files (*.csv)");
     } else {
         request.default_suffix = QStringLiteral("txt");
-        request.name_filters << QStringLiteral("Text files (*.txt)");
+        request.name_filters << SerialDataLoggerApp::tr("Text files (*.txt)");
     }
-    request.name_filters << QStringLiteral("All files (*.*)");
+    request.name_filters << SerialDataLoggerApp::tr("All files (*.*)");
     return request;
 }
 
@@ -31,8 +31,7 @@ void SerialDataLoggerApp::save_data_to_file()
 {
     const int tab = ui_.current_tab_index();
     if (tab != int(Tab::DataDisplay) && tab != int(Tab::DebugConsole)) {
-        services_.prompts->show_error(root_, QStringLiteral("Error"),
-                                      QStringLiteral("Could not determine active tab."));
+        services_.prompts->show_error(root_, tr("Error"), tr("Could not determine active tab."));
         return;
     }
     // The dialog comes before the data test; a cancelled dialog saves to the path already shown,
@@ -48,15 +47,13 @@ void SerialDataLoggerApp::save_data_to_file()
         return;
     if (tab == int(Tab::DataDisplay)) {
         if (data_cache().empty()) {
-            services_.prompts->show_warning(root_, QStringLiteral("Warning"),
-                                            QStringLiteral("No parsed data to save."));
+            services_.prompts->show_warning(root_, tr("Warning"), tr("No parsed data to save."));
             return;
         }
         _save_parsed_data(filepath);
     } else {
         if (debug_log_cache().isEmpty()) {
-            services_.prompts->show_warning(root_, QStringLiteral("Warning"),
-                                            QStringLiteral("No debug log data to save."));
+            services_.prompts->show_warning(root_, tr("Warning"), tr("No debug log data to save."));
             return;
         }
         _save_debug_log(filepath);

@@ -8,9 +8,8 @@
 void SerialDataLoggerApp::show_sessions()
 {
     if (!journal_->store) {
-        services_.prompts->show_error(root_, QStringLiteral("Sessions"),
-                                      QStringLiteral("The session journal is off: ") +
-                                          journal_->off_reason);
+        services_.prompts->show_error(root_, tr("Sessions"),
+                                      tr("The session journal is off: ") + journal_->off_reason);
         return;
     }
     // What the window lists is what has reached the disk: the tick's lines and a session just

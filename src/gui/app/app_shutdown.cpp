@@ -23,8 +23,8 @@ void SerialDataLoggerApp::_perform_shutdown()
     }
     if (is_dirty()) {
         const YesNoCancel answer = services_.prompts->ask_yes_no_cancel(
-            root_, QStringLiteral("Quit"),
-            QStringLiteral("You have unsaved data. Do you want to save it before quitting?"));
+            root_, tr("Quit"),
+            tr("You have unsaved data. Do you want to save it before quitting?"));
         if (answer == YesNoCancel::Yes)
             save_data_to_file(); // goes on only if the measurements were written
         const bool called_off =

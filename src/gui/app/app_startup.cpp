@@ -10,8 +10,11 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -61,6 +64,28 @@ void set_main_window_icon(QWidget *window, const std::function<void(const QStrin
     Q_UNUSED(window);
     Q_UNUSED(print);
 #endif
+}
+
+namespace {
+
+void install_translator(QCoreApplication &app, const QString &name, const QString &folder)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale::system(), name, QStringLiteral("_"), folder))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+void install_translators(QCoreApplication &app)
+{
+    // Qt's own texts come from the system's Qt, when its translations are installed; the
+    // program's are built into it. The one installed last is asked first.
+    install_translator(app, QStringLiteral("qtbase"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    install_translator(app, QStringLiteral("serial-data-logger"), QStringLiteral(":/i18n"));
 }
 
 QMainWindow *start_main_window(QApplication &app)

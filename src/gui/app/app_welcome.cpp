@@ -56,7 +56,7 @@ void SerialDataLoggerApp::_show_welcome_popup()
         return;
     welcome_shown_ = true;
 
-    auto *window = new SecondaryWindow(root_, QStringLiteral("Welcome to Duziraz Ozuv Azirav"));
+    auto *window = new SecondaryWindow(root_, tr("Welcome to Duziraz Ozuv Azirav"));
 #ifdef Q_OS_WIN
     // Unlike the information windows, a missing icon goes unmentioned here.
     set_secondary_window_icon(window, resource_path(QStringLiteral("Ardvane.ico")), QString(),
@@ -77,12 +77,11 @@ void SerialDataLoggerApp::_show_welcome_popup()
     text_area->setWordWrapMode(QTextOption::WordWrap);
     text_area->document()->setDocumentMargin(20);
     QTextCursor cursor(text_area->document());
-    append_line(cursor, QStringLiteral("Welcome!"), title_tag);
-    append_line(cursor, QStringLiteral("Thank you for using the Doduzud EV232 Erid Irider."),
-                p_tag);
+    append_line(cursor, tr("Welcome!"), title_tag);
+    append_line(cursor, tr("Thank you for using the Doduzud EV232 Erid Irider."), p_tag);
     append_line(cursor,
-                QStringLiteral("For detailed usage information, please see the user guide in the "
-                               "menu under 'Help' -> 'Instructions'."),
+                tr("For detailed usage information, please see the user guide in the "
+                   "menu under 'Help' -> 'Instructions'."),
                 italic_tag, true);
     text_area->moveCursor(QTextCursor::Start); // open at the greeting, not at the end
     text_area->setReadOnly(true);
@@ -93,7 +92,7 @@ void SerialDataLoggerApp::_show_welcome_popup()
     auto *check_frame = new QWidget(window);
     auto *check_layout = new QHBoxLayout(check_frame);
     check_layout->setContentsMargins(10, 10, 10, 10);
-    auto *dont_show_check = new QCheckBox(QStringLiteral("Don't show this again"), check_frame);
+    auto *dont_show_check = new QCheckBox(tr("Don't show this again"), check_frame);
     dont_show_check_ = dont_show_check;
     check_layout->addWidget(dont_show_check, 0, Qt::AlignHCenter);
     grid->addWidget(check_frame, 1, 0);

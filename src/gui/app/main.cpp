@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     // The desktop matches the windows to the installed desktop entry, and its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ardvane.SerialDataLogger"));
     QApplication app(argc, argv);
+    install_translators(app);
     if (const auto answer = answer_command_line(QCoreApplication::arguments(), version))
         return print_answer(*answer);
     start_main_window(app);

@@ -110,7 +110,7 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     central_layout->addWidget(status_frame);
 
     // Connection & Display
-    auto *top_config_frame = new QGroupBox(QStringLiteral("Connection && Display"), main_frame);
+    auto *top_config_frame = new QGroupBox(tr("Connection && Display"), main_frame);
     auto *top_layout = new QVBoxLayout(top_config_frame);
     top_layout->setContentsMargins(10, 10, 10, 10);
     top_layout->setSpacing(0);
@@ -131,7 +131,7 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     // The system names the ports: however long a name, the box keeps its width.
     com_port_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     com_port_combo->setMinimumContentsLength(12);
-    refresh_button = make_button(QStringLiteral("🔄 Refresh"), "secondary-outline", conn_grid);
+    refresh_button = make_button(tr("🔄 Refresh"), "secondary-outline", conn_grid);
     baud_rate_combo =
         new ChoiceBox({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
                        QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
@@ -150,22 +150,18 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     encoding_combo = new ChoiceBox(supported_encodings(), State::ReadOnly, conn_grid);
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    grid->addWidget(buddy_label(QStringLiteral("COM &Port:"), com_port_combo, conn_grid), 0, 0,
-                    left);
+    grid->addWidget(buddy_label(tr("COM &Port:"), com_port_combo, conn_grid), 0, 0, left);
     grid->addWidget(com_port_combo, 0, 1, 1, 2);
     grid->addWidget(refresh_button, 0, 3);
-    grid->addWidget(buddy_label(QStringLiteral("&Baud Rate:"), baud_rate_combo, conn_grid), 0, 4,
-                    right);
+    grid->addWidget(buddy_label(tr("&Baud Rate:"), baud_rate_combo, conn_grid), 0, 4, right);
     grid->addWidget(baud_rate_combo, 0, 5, 1, 3);
-    grid->addWidget(buddy_label(QStringLiteral("&Data Bits:"), databits_combo, conn_grid), 1, 0,
-                    left);
+    grid->addWidget(buddy_label(tr("&Data Bits:"), databits_combo, conn_grid), 1, 0, left);
     grid->addWidget(databits_combo, 1, 1);
-    grid->addWidget(buddy_label(QStringLiteral("&Stop Bits:"), stopbits_combo, conn_grid), 1, 2,
-                    right);
+    grid->addWidget(buddy_label(tr("&Stop Bits:"), stopbits_combo, conn_grid), 1, 2, right);
     grid->addWidget(stopbits_combo, 1, 3);
-    grid->addWidget(buddy_label(QStringLiteral("Pa&rity:"), parity_combo, conn_grid), 1, 4, right);
+    grid->addWidget(buddy_label(tr("Pa&rity:"), parity_combo, conn_grid), 1, 4, right);
     grid->addWidget(parity_combo, 1, 5);
-    auto *encoding_label = buddy_label(QStringLiteral("&Encoding:"), encoding_combo, conn_grid);
+    auto *encoding_label = buddy_label(tr("&Encoding:"), encoding_combo, conn_grid);
     encoding_label->setContentsMargins(10, 0, 0, 0);
     grid->addWidget(encoding_label, 1, 6, right);
     grid->addWidget(encoding_combo, 1, 7);
@@ -182,13 +178,12 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     time_format_frame->setSpacing(0);
     const QStringList &labels = time_format_labels;
     time_format_combo = new ChoiceBox(labels, State::ReadOnly, conn_grid);
-    grid->addWidget(buddy_label(QStringLiteral("&Time Format:"), time_format_combo, conn_grid), 3,
-                    0, left);
+    grid->addWidget(buddy_label(tr("&Time Format:"), time_format_combo, conn_grid), 3, 0, left);
     time_format_frame->addWidget(time_format_combo, 1);
     time_format_frame->addSpacing(10);
-    auto_scroll_check = new ToggleSwitch(QStringLiteral("Auto-scroll"), conn_grid);
+    auto_scroll_check = new ToggleSwitch(tr("Auto-scroll"), conn_grid);
     set_role(auto_scroll_check, "round-toggle");
-    auto_scroll_check->setAccessibleName(QStringLiteral("Auto-scroll"));
+    auto_scroll_check->setAccessibleName(tr("Auto-scroll"));
     time_format_frame->addWidget(auto_scroll_check);
     grid->addLayout(time_format_frame, 3, 1, 1, 7);
 
@@ -197,22 +192,21 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     auto *data_display_frame = new QWidget(notebook);
     auto *data_layout = new QVBoxLayout(data_display_frame);
     data_layout->setContentsMargins(0, 0, 0, 0);
-    data_display = make_pane("data_display", QStringLiteral("Data Display"), data_display_frame);
+    data_display = make_pane("data_display", tr("Data Display"), data_display_frame);
     data_display->setWordWrap(false);
     data_layout->addWidget(data_display);
     auto *debug_console_frame = new QWidget(notebook);
     auto *debug_layout = new QVBoxLayout(debug_console_frame);
     debug_layout->setContentsMargins(0, 0, 0, 0);
-    debug_console =
-        make_pane("debug_console", QStringLiteral("Debug Console"), debug_console_frame);
+    debug_console = make_pane("debug_console", tr("Debug Console"), debug_console_frame);
     debug_console->setWordWrap(true);
     QPalette palette = debug_console->palette();
     palette.setColor(QPalette::Base, QColor(0x2B, 0x2B, 0x2B));
     palette.setColor(QPalette::Text, QColor(0xA9, 0xB7, 0xC6));
     debug_console->setPalette(palette);
     debug_layout->addWidget(debug_console);
-    notebook->addTab(data_display_frame, QStringLiteral("Data Display"));
-    notebook->addTab(debug_console_frame, QStringLiteral("Debug Console"));
+    notebook->addTab(data_display_frame, tr("Data Display"));
+    notebook->addTab(debug_console_frame, tr("Debug Console"));
     notebook->setCurrentIndex(0);
     add_tab_keys(root, notebook);
     main_layout->addSpacing(5);
@@ -224,17 +218,16 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     auto *button_layout = new QHBoxLayout(button_frame);
     button_layout->setContentsMargins(0, 5, 0, 5);
     button_layout->setSpacing(4);
-    connect_button = make_button(QStringLiteral("▶ Connect"), "success", button_frame);
-    disconnect_button = make_button(QStringLiteral("■ Disconnect"), "danger", button_frame);
+    connect_button = make_button(tr("▶ Connect"), "success", button_frame);
+    disconnect_button = make_button(tr("■ Disconnect"), "danger", button_frame);
     disconnect_button->setEnabled(false);
-    clear_button =
-        make_button(QStringLiteral("🗑️ Clear Data"), "warning-outline", button_frame);
+    clear_button = make_button(tr("🗑️ Clear Data"), "warning-outline", button_frame);
     for (QPushButton *button : {connect_button, disconnect_button, clear_button})
         button_layout->addWidget(button, 1);
     main_layout->addWidget(button_frame);
 
     // Data Export row, left to right as the user sees it
-    auto *bottom_config_frame = new QGroupBox(QStringLiteral("Data Export"), main_frame);
+    auto *bottom_config_frame = new QGroupBox(tr("Data Export"), main_frame);
     auto *export_layout = new QHBoxLayout(bottom_config_frame);
     export_layout->setContentsMargins(10, 10, 10, 10);
     export_layout->setSpacing(0);
@@ -245,9 +238,8 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
                                       State::ReadOnly, bottom_config_frame);
     file_format_combo->setMinimumContentsLength(8);
     file_path_entry = new QLineEdit(bottom_config_frame);
-    browse_button =
-        make_button(QStringLiteral("📂 Browse..."), "secondary-outline", bottom_config_frame);
-    save_button = make_button(QStringLiteral("💾 Save Data"), "primary", bottom_config_frame);
+    browse_button = make_button(tr("📂 Browse..."), "secondary-outline", bottom_config_frame);
+    save_button = make_button(tr("💾 Save Data"), "primary", bottom_config_frame);
     save_button->setEnabled(false);
     // The boxes and the entry take the height of the row, which its buttons set, so that the
     // whole row lines up at the top and the bottom.
@@ -255,18 +247,16 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
          {static_cast<QWidget *>(save_mode_combo), static_cast<QWidget *>(file_format_combo),
           static_cast<QWidget *>(file_path_entry)})
         field->setSizePolicy(field->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
-    export_layout->addWidget(
-        buddy_label(QStringLiteral("Save &Mode:"), save_mode_combo, bottom_config_frame));
+    export_layout->addWidget(buddy_label(tr("Save &Mode:"), save_mode_combo, bottom_config_frame));
     export_layout->addSpacing(5);
     export_layout->addWidget(save_mode_combo);
     export_layout->addSpacing(10);
     export_layout->addWidget(
-        buddy_label(QStringLiteral("Fi&le Format:"), file_format_combo, bottom_config_frame));
+        buddy_label(tr("Fi&le Format:"), file_format_combo, bottom_config_frame));
     export_layout->addSpacing(5);
     export_layout->addWidget(file_format_combo);
     export_layout->addSpacing(10);
-    export_layout->addWidget(
-        buddy_label(QStringLiteral("F&ile Path:"), file_path_entry, bottom_config_frame));
+    export_layout->addWidget(buddy_label(tr("F&ile Path:"), file_path_entry, bottom_config_frame));
     export_layout->addSpacing(5);
     export_layout->addWidget(file_path_entry, 1);
     export_layout->addSpacing(5);
@@ -276,7 +266,7 @@ void MainWindowUi::setup(QMainWindow *root, const QStringList &time_format_label
     main_layout->addWidget(bottom_config_frame);
 
     // Status bar
-    status_label = new ElidedLabel(QStringLiteral("Status: Disconnected"), status_frame);
+    status_label = new ElidedLabel(tr("Status: Disconnected"), status_frame);
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     set_role(status_label, "inverse-dark");

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/status_line.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,9 @@ enum class Tab : int { DataDisplay = 0, DebugConsole = 1 };
 // they hold no state of the program's own.
 struct MainWindowUi
 {
+    Q_DECLARE_TR_FUNCTIONS(MainWindowUi)
+
+public:
     // Builds every widget into the window; the Time Format box offers the given labels.
     void setup(QMainWindow *root, const QStringList &time_format_labels);
 

@@ -30,10 +30,12 @@ constexpr int AGE_INTERVAL_MS = 200;
 constexpr qint64 MIN_SPAN_MS = 50;
 const QString STALE_STYLE = QStringLiteral("color: #d08a1e; font-weight: bold;");
 
-const QStringList STATISTIC_NAMES = {QStringLiteral("Count"),   QStringLiteral("Min"),
-                                     QStringLiteral("Max"),     QStringLiteral("Mean"),
-                                     QStringLiteral("Std Dev"), QStringLiteral("Last"),
-                                     QStringLiteral("Rate")};
+// Translated where shown, so that the names follow the language the window is built in.
+const char *const STATISTIC_NAMES[] = {
+    QT_TRANSLATE_NOOP("ChartWindow", "Count"),   QT_TRANSLATE_NOOP("ChartWindow", "Min"),
+    QT_TRANSLATE_NOOP("ChartWindow", "Max"),     QT_TRANSLATE_NOOP("ChartWindow", "Mean"),
+    QT_TRANSLATE_NOOP("ChartWindow", "Std Dev"), QT_TRANSLATE_NOOP("ChartWindow", "Last"),
+    QT_TRANSLATE_NOOP("ChartWindow", "Rate")};
 
 struct RangeChoice
 {
@@ -42,14 +44,15 @@ struct RangeChoice
     qint64 span_ms; // 0: the whole run
 };
 
-const RangeChoice RANGES[] = {{ChartWindow::Range::OneMinute, "1 min", 60000},
-                              {ChartWindow::Range::TenMinutes, "10 min", 600000},
-                              {ChartWindow::Range::OneHour, "1 h", 3600000},
-                              {ChartWindow::Range::All, "All", 0}};
+const RangeChoice RANGES[] = {
+    {ChartWindow::Range::OneMinute, QT_TRANSLATE_NOOP("ChartWindow", "1 min"), 60000},
+    {ChartWindow::Range::TenMinutes, QT_TRANSLATE_NOOP("ChartWindow", "10 min"), 600000},
+    {ChartWindow::Range::OneHour, QT_TRANSLATE_NOOP("ChartWindow", "1 h"), 3600000},
+    {ChartWindow::Range::All, QT_TRANSLATE_NOOP("ChartWindow", "All"), 0}};
 
 QString unit_caption(const QString &unit)
 {
-    return unit.isEmpty() ? QStringLiteral("(no unit)") : unit;
+    return unit.isEmpty() ? ChartWindow::tr("(no unit)") : unit;
 }
 
 } // namespace
@@ -58,10 +61,10 @@ QString age_text(qint64 age_ms)
 {
     const qint64 s = std::max<qint64>(0, age_ms) / 1000;
     if (s < 60)
-        return QStringLiteral("%1 s ago").arg(s);
+        return ChartWindow::tr("%1 s ago").arg(s);
     if (s < 3600)
-        return QStringLiteral("%1 min %2 s ago").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1 h %2 min ago")
+        return ChartWindow::tr("%1 min %2 s ago").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return ChartWindow::tr("%1 h %2 min ago")
         .arg(s / 3600)
         .arg(s / 60 % 60, 2, 10, QLatin1Char('0'));
 }
@@ -71,7 +74,7 @@ ChartWindow::ChartWindow(ChartModel &model, Prompts &prompts, std::function<qint
     : QWidget(parent, Qt::Window), model_(model), prompts_(prompts), now_ms_(std::move(now_ms)),
       generation_(model.generation())
 {
-    setWindowTitle(QStringLiteral("Live Chart"));
+    setWindowTitle(tr("Live Chart"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(build_readout());
     layout->addWidget(build_controls());
@@ -96,11 +99,11 @@ ChartWindow::ChartWindow(ChartModel &model, Prompts &prompts, std::function<qint
         s->attachAxis(value_axis_);
     }
     plot_ = new ChartPlotView(chart_, this);
-    plot_->setAccessibleName(QStringLiteral("Chart"));
+    plot_->setAccessibleName(tr("Chart"));
     plot_->setMinimumSize(480, 280);
     plot_column->addWidget(plot_, 1);
     hover_label_ = new QLabel(this);
-    hover_label_->setAccessibleName(QStringLiteral("Reading under the pointer"));
+    hover_label_->setAccessibleName(tr("Reading under the pointer"));
     plot_column->addWidget(hover_label_);
     middle->addLayout(plot_column, 1);
     middle->addWidget(build_statistics());
@@ -127,16 +130,16 @@ QWidget *ChartWindow::build_readout()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     value_label_ = new QLabel(QStringLiteral("—"), box);
-    value_label_->setAccessibleName(QStringLiteral("Last reading"));
+    value_label_->setAccessibleName(tr("Last reading"));
     // The theme sets every widget's font size; a style sheet of its own wins over it.
     value_label_->setStyleSheet(QStringLiteral("font-size: 40pt; font-weight: bold;"));
     value_label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(value_label_);
     auto *below = new QHBoxLayout;
     timestamp_label_ = new QLabel(box);
-    timestamp_label_->setAccessibleName(QStringLiteral("Time stamp"));
+    timestamp_label_->setAccessibleName(tr("Time stamp"));
     age_label_ = new QLabel(box);
-    age_label_->setAccessibleName(QStringLiteral("Age"));
+    age_label_->setAccessibleName(tr("Age"));
     below->addWidget(timestamp_label_);
     below->addSpacing(24);
     below->addWidget(age_label_);
@@ -153,9 +156,9 @@ QWidget *ChartWindow::build_controls()
         "QPushButton:checked { background: #2c7be5; border-color: #2c7be5; color: #ffffff; }"));
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    unit_caption_ = new QLabel(QStringLiteral("Unit:"), box);
+    unit_caption_ = new QLabel(tr("Unit:"), box);
     unit_combo_ = new QComboBox(box);
-    unit_combo_->setAccessibleName(QStringLiteral("Unit"));
+    unit_combo_->setAccessibleName(tr("Unit"));
     unit_caption_->setBuddy(unit_combo_);
     unit_caption_->hide();
     unit_combo_->hide();
@@ -167,7 +170,7 @@ QWidget *ChartWindow::build_controls()
     layout->addWidget(unit_combo_);
     range_buttons_ = new QButtonGroup(box);
     for (const RangeChoice &choice : RANGES) {
-        auto *button = new QPushButton(QString::fromLatin1(choice.caption), box);
+        auto *button = new QPushButton(tr(choice.caption), box);
         button->setCheckable(true);
         button->setChecked(choice.range == range_);
         range_buttons_->addButton(button, int(choice.range));
@@ -175,12 +178,12 @@ QWidget *ChartWindow::build_controls()
     }
     connect(range_buttons_, &QButtonGroup::idClicked, this,
             [this](int id) { set_range(Range(id)); });
-    follow_button_ = new QPushButton(QStringLiteral("Follow"), box);
+    follow_button_ = new QPushButton(tr("Follow"), box);
     follow_button_->setEnabled(false);
     connect(follow_button_, &QPushButton::clicked, this, &ChartWindow::follow);
     layout->addWidget(follow_button_);
     layout->addStretch(1);
-    save_button_ = new QPushButton(QStringLiteral("Save Image..."), box);
+    save_button_ = new QPushButton(tr("Save Image..."), box);
     connect(save_button_, &QPushButton::clicked, this, &ChartWindow::save_image);
     layout->addWidget(save_button_);
     return box;
@@ -201,11 +204,11 @@ QLabel *ChartWindow::add_statistic(QFormLayout *form, const QString &name)
 QWidget *ChartWindow::build_statistics()
 {
     auto *box = new QWidget(this);
-    box->setAccessibleName(QStringLiteral("Statistics"));
+    box->setAccessibleName(tr("Statistics"));
     auto *form = new QFormLayout(box);
-    for (const QString &name : STATISTIC_NAMES)
-        statistic_labels_.append(add_statistic(form, name));
-    skipped_label_ = add_statistic(form, QStringLiteral("Skipped"));
+    for (const char *name : STATISTIC_NAMES)
+        statistic_labels_.append(add_statistic(form, tr(name)));
+    skipped_label_ = add_statistic(form, tr("Skipped"));
     skipped_label_->setText(QStringLiteral("0"));
     return box;
 }
@@ -419,11 +422,11 @@ void ChartWindow::save_image()
         QStringLiteral("Live_Chart_") +
         QDateTime::fromMSecsSinceEpoch(now_ms_()).toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     request.default_suffix = QStringLiteral("png");
-    request.name_filters = {QStringLiteral("PNG images (*.png)")};
+    request.name_filters = {tr("PNG images (*.png)")};
     const QString path = prompts_.ask_save_file(this, request);
     if (path.isEmpty())
         return;
     if (!plot_->grab().save(path, "PNG"))
-        prompts_.show_error(this, QStringLiteral("Save Image"),
-                            QStringLiteral("Could not write the image to %1.").arg(path));
+        prompts_.show_error(this, tr("Save Image"),
+                            tr("Could not write the image to %1.").arg(path));
 }

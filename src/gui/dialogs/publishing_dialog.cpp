@@ -51,29 +51,29 @@ PublishingDialog::PublishingDialog(const MqttPreferences &p, const QString &pass
                                    const QString &host_name, Prompts &prompts, QWidget *parent)
     : QDialog(parent), prompts_(prompts), host_name_(host_name)
 {
-    setWindowTitle(QStringLiteral("Publishing"));
-    enabled_ = check_box("publishing_enabled",
-                         QStringLiteral("&Publish readings to an MQTT broker"), p.enabled, this);
+    setWindowTitle(tr("Publishing"));
+    enabled_ =
+        check_box("publishing_enabled", tr("&Publish readings to an MQTT broker"), p.enabled, this);
     host_ = line_edit("publishing_host", p.host, this);
     port_ = new QSpinBox(this);
     port_->setObjectName(QStringLiteral("publishing_port"));
     port_->setRange(1, 65535);
     port_->setValue(std::clamp(p.port, 1, 65535));
-    tls_ = check_box("publishing_tls", QStringLiteral("Use &TLS"), p.tls, this);
+    tls_ = check_box("publishing_tls", tr("Use &TLS"), p.tls, this);
     ca_file_ = line_edit("publishing_ca_file", p.ca_file, this);
-    ca_file_->setPlaceholderText(QStringLiteral("the system's certificate authorities"));
+    ca_file_->setPlaceholderText(tr("the system's certificate authorities"));
     client_cert_ = line_edit("publishing_client_cert", p.client_cert, this);
     client_key_ = line_edit("publishing_client_key", p.client_key, this);
-    allow_untrusted_ = check_box("publishing_allow_untrusted",
-                                 QStringLiteral("Allow &untrusted certificate (test brokers only)"),
-                                 p.allow_untrusted, this);
+    allow_untrusted_ =
+        check_box("publishing_allow_untrusted",
+                  tr("Allow &untrusted certificate (test brokers only)"), p.allow_untrusted, this);
     username_ = line_edit("publishing_username", p.username, this);
     password_ = line_edit("publishing_password", password, this);
     password_->setEchoMode(QLineEdit::Password);
-    keyring_note_ = new QLabel(
-        QStringLiteral("No keyring is available: the password is not kept and is asked for at "
-                       "each start."),
-        this);
+    keyring_note_ =
+        new QLabel(tr("No keyring is available: the password is not kept and is asked for at "
+                      "each start."),
+                   this);
     keyring_note_->setObjectName(QStringLiteral("publishing_keyring_note"));
     keyring_note_->setWordWrap(true);
     keyring_note_->hide();
@@ -82,12 +82,11 @@ PublishingDialog::PublishingDialog(const MqttPreferences &p, const QString &pass
                          p.station.trimmed().isEmpty() ? host_name : p.station, this);
     qos_ = new QComboBox(this);
     qos_->setObjectName(QStringLiteral("publishing_qos"));
-    qos_->addItem(QStringLiteral("0 (at most once)"), 0);
-    qos_->addItem(QStringLiteral("1 (at least once)"), 1);
+    qos_->addItem(tr("0 (at most once)"), 0);
+    qos_->addItem(tr("1 (at least once)"), 1);
     qos_->setCurrentIndex(p.qos == 0 ? 0 : 1);
-    console_ = check_box("publishing_console", QStringLiteral("Publish &console lines too"),
-                         p.console, this);
-    test_button_ = new QPushButton(QStringLiteral("Test &Connection"), this);
+    console_ = check_box("publishing_console", tr("Publish &console lines too"), p.console, this);
+    test_button_ = new QPushButton(tr("Test &Connection"), this);
     test_button_->setObjectName(QStringLiteral("publishing_test"));
     test_result_ = new QLabel(this);
     test_result_->setObjectName(QStringLiteral("publishing_test_result"));
@@ -96,28 +95,25 @@ PublishingDialog::PublishingDialog(const MqttPreferences &p, const QString &pass
 
     auto *form = new QFormLayout;
     form->addRow(enabled_);
-    form->addRow(QStringLiteral("Broker &host:"), host_);
-    form->addRow(QStringLiteral("P&ort:"), port_);
+    form->addRow(tr("Broker &host:"), host_);
+    form->addRow(tr("P&ort:"), port_);
     form->addRow(tls_);
-    const QStringList certificates{QStringLiteral("Certificates (*.crt *.pem *.cer)"),
-                                   QStringLiteral("All files (*)")};
-    form->addRow(QStringLiteral("CA &file:"),
-                 with_browse(ca_file_, "publishing_ca_file_browse",
-                             QStringLiteral("Certificate authority"), certificates));
-    form->addRow(QStringLiteral("Client c&ertificate:"),
+    const QStringList certificates{tr("Certificates (*.crt *.pem *.cer)"), tr("All files (*)")};
+    form->addRow(tr("CA &file:"), with_browse(ca_file_, "publishing_ca_file_browse",
+                                              tr("Certificate authority"), certificates));
+    form->addRow(tr("Client c&ertificate:"),
                  with_browse(client_cert_, "publishing_client_cert_browse",
-                             QStringLiteral("Client certificate"), certificates));
-    form->addRow(
-        QStringLiteral("Client &key:"),
-        with_browse(client_key_, "publishing_client_key_browse", QStringLiteral("Client key"),
-                    {QStringLiteral("Keys (*.key *.pem)"), QStringLiteral("All files (*)")}));
+                             tr("Client certificate"), certificates));
+    form->addRow(tr("Client &key:"),
+                 with_browse(client_key_, "publishing_client_key_browse", tr("Client key"),
+                             {tr("Keys (*.key *.pem)"), tr("All files (*)")}));
     form->addRow(allow_untrusted_);
-    form->addRow(QStringLiteral("User &name:"), username_);
-    form->addRow(QStringLiteral("Pass&word:"), password_);
+    form->addRow(tr("User &name:"), username_);
+    form->addRow(tr("Pass&word:"), password_);
     form->addRow(keyring_note_);
-    form->addRow(QStringLiteral("Topic p&refix:"), prefix_);
-    form->addRow(QStringLiteral("&Station name:"), station_);
-    form->addRow(QStringLiteral("&QoS:"), qos_);
+    form->addRow(tr("Topic p&refix:"), prefix_);
+    form->addRow(tr("&Station name:"), station_);
+    form->addRow(tr("&QoS:"), qos_);
     form->addRow(console_);
     auto *test_row = new QHBoxLayout;
     test_row->addWidget(test_button_);
@@ -178,7 +174,7 @@ void PublishingDialog::accept()
 {
     const MqttOptions options = mqtt_options_from(preferences(), password(), host_name_);
     if (const QString error = check_mqtt_options(options); !error.isEmpty()) {
-        prompts_.show_error(this, QStringLiteral("Publishing"), error);
+        prompts_.show_error(this, tr("Publishing"), error);
         return;
     }
     QDialog::accept();
@@ -203,7 +199,7 @@ QWidget *PublishingDialog::with_browse(QLineEdit *field, const char *button_name
     layout->addWidget(field, 1);
     // The label's shortcut reaches the field, not the row around it.
     row->setFocusProxy(field);
-    auto *button = new QPushButton(QStringLiteral("Browse..."), row);
+    auto *button = new QPushButton(tr("Browse..."), row);
     button->setObjectName(QLatin1StringView(button_name));
     layout->addWidget(button);
     browse_buttons_.append(button);
@@ -227,7 +223,7 @@ void PublishingDialog::test_connection()
     }
     test_button_->setEnabled(false);
     test_result_->setText(
-        QStringLiteral("Connecting to %1:%2...").arg(options.broker.host).arg(options.broker.port));
+        tr("Connecting to %1:%2...").arg(options.broker.host).arg(options.broker.port));
     test_ = std::make_shared<TestState>();
     // The thread holds its own copies; a dialog closed meanwhile just never reads the result.
     std::thread([state = test_, broker = options.broker] {
@@ -251,5 +247,5 @@ void PublishingDialog::show_test_result()
     test_poll_->stop();
     test_button_->setEnabled(true);
     test_result_->setText(result.ok ? result.message
-                                    : QStringLiteral("Could not connect: %1").arg(result.message));
+                                    : tr("Could not connect: %1").arg(result.message));
 }

@@ -38,20 +38,20 @@ QString saved_text(const JournalSessionInfo &s)
 {
     QStringList saved;
     if (s.saved_measurements >= 0)
-        saved << QStringLiteral("data");
+        saved << SessionsWindow::tr("data");
     if (s.saved_console >= 0)
-        saved << QStringLiteral("log");
-    return saved.isEmpty() ? QStringLiteral("No")
-                           : QStringLiteral("Yes (%1)").arg(saved.join(u", "));
+        saved << SessionsWindow::tr("log");
+    return saved.isEmpty() ? SessionsWindow::tr("No")
+                           : SessionsWindow::tr("Yes (%1)").arg(saved.join(u", "));
 }
 
 QString ended_text(const JournalSessionInfo &s, bool live)
 {
     if (live)
-        return QStringLiteral("Running");
+        return SessionsWindow::tr("Running");
     if (s.clean_end)
-        return QStringLiteral("Yes");
-    return s.cleared ? QStringLiteral("Cleared") : QStringLiteral("No");
+        return SessionsWindow::tr("Yes");
+    return s.cleared ? SessionsWindow::tr("Cleared") : SessionsWindow::tr("No");
 }
 
 SaveDialogRequest export_request(const JournalSessionInfo &s, SessionsWindow::Export kind)
@@ -64,18 +64,18 @@ SaveDialogRequest export_request(const JournalSessionInfo &s, SessionsWindow::Ex
     switch (kind) {
     case SessionsWindow::Export::Csv:
         request.default_suffix = QStringLiteral("csv");
-        request.name_filters << QStringLiteral("CSV files (*.csv)");
+        request.name_filters << SessionsWindow::tr("CSV files (*.csv)");
         break;
     case SessionsWindow::Export::Txt:
         request.default_suffix = QStringLiteral("txt");
-        request.name_filters << QStringLiteral("Text files (*.txt)");
+        request.name_filters << SessionsWindow::tr("Text files (*.txt)");
         break;
     case SessionsWindow::Export::Log:
         request.default_suffix = QStringLiteral("log");
-        request.name_filters << QStringLiteral("Log files (*.log)");
+        request.name_filters << SessionsWindow::tr("Log files (*.log)");
         break;
     }
-    request.name_filters << QStringLiteral("All files (*.*)");
+    request.name_filters << SessionsWindow::tr("All files (*.*)");
     return request;
 }
 
@@ -98,7 +98,7 @@ SessionsWindow::SessionsWindow(JournalStore &store, std::shared_ptr<Prompts> pro
     : QDialog(parent), store_(store), prompts_(std::move(prompts)), writing_(writing),
       read_back_(std::move(read_back))
 {
-    setWindowTitle(QStringLiteral("Sessions"));
+    setWindowTitle(tr("Sessions"));
     resize(900, 400);
 
     list_ = new QTreeWidget(this);
@@ -106,17 +106,15 @@ SessionsWindow::SessionsWindow(JournalStore &store, std::shared_ptr<Prompts> pro
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setHeaderLabels({QStringLiteral("Started"), QStringLiteral("Ended"),
-                            QStringLiteral("Port"), QStringLiteral("Settings"),
-                            QStringLiteral("Console lines"), QStringLiteral("Measurements"),
-                            QStringLiteral("Saved"), QStringLiteral("Ended cleanly")});
+    list_->setHeaderLabels({tr("Started"), tr("Ended"), tr("Port"), tr("Settings"),
+                            tr("Console lines"), tr("Measurements"), tr("Saved"),
+                            tr("Ended cleanly")});
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     progress_label_ = new QLabel(this);
     progress_label_->setObjectName(QStringLiteral("sessions_progress"));
 
-    const QString labels[] = {QStringLiteral("Export &CSV..."), QStringLiteral("Export &TXT..."),
-                              QStringLiteral("Export &Log...")};
+    const QString labels[] = {tr("Export &CSV..."), tr("Export &TXT..."), tr("Export &Log...")};
     const Export kinds[] = {Export::Csv, Export::Txt, Export::Log};
     auto *buttons = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
@@ -125,11 +123,11 @@ SessionsWindow::SessionsWindow(JournalStore &store, std::shared_ptr<Prompts> pro
                 [this, kind = kinds[i]] { export_chosen(kind); });
         buttons->addWidget(export_buttons_[i]);
     }
-    delete_button_ = new QPushButton(QStringLiteral("&Delete..."), this);
+    delete_button_ = new QPushButton(tr("&Delete..."), this);
     connect(delete_button_, &QPushButton::clicked, this, &SessionsWindow::delete_chosen);
     buttons->addWidget(delete_button_);
     buttons->addStretch(1);
-    auto *close_button = new QPushButton(QStringLiteral("Close"), this);
+    auto *close_button = new QPushButton(tr("Close"), this);
     connect(close_button, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(close_button);
 
@@ -156,7 +154,7 @@ void SessionsWindow::refresh()
     list_->clear();
     sessions_ = store_.list_sessions().value_or(std::vector<JournalSessionInfo>{});
     if (!store_.error().isEmpty() && sessions_.empty())
-        progress_label_->setText(QStringLiteral("Could not read the sessions: ") + store_.error());
+        progress_label_->setText(tr("Could not read the sessions: ") + store_.error());
     QList<QTreeWidgetItem *> items;
     for (const JournalSessionInfo &s : sessions_) {
         const bool live = s.id == writing_ || journal_session_is_live(store_.path(), s.id);
@@ -238,15 +236,15 @@ void SessionsWindow::export_chosen(Export kind)
     connect(ticker, &QTimer::timeout, this, &SessionsWindow::show_progress);
     ticker->start(100);
     update_buttons();
-    progress_label_->setText(QStringLiteral("Exporting to %1...").arg(path));
+    progress_label_->setText(tr("Exporting to %1...").arg(path));
     export_thread_->start();
 }
 
 void SessionsWindow::show_progress()
 {
     if (job_)
-        progress_label_->setText(QStringLiteral("Exporting to %1... %2 rows")
-                                     .arg(job_->path, count_text(job_->rows.load())));
+        progress_label_->setText(
+            tr("Exporting to %1... %2 rows").arg(job_->path, count_text(job_->rows.load())));
 }
 
 void SessionsWindow::finish_export()
@@ -256,12 +254,12 @@ void SessionsWindow::finish_export()
     const std::shared_ptr<ExportJob> job = std::move(job_);
     update_buttons();
     if (job->error) {
-        progress_label_->setText(QStringLiteral("Export failed."));
-        prompts_->show_error(this, QStringLiteral("File Error"),
-                             QStringLiteral("Could not export the session:\n") + *job->error);
+        progress_label_->setText(tr("Export failed."));
+        prompts_->show_error(this, tr("File Error"),
+                             tr("Could not export the session:\n") + *job->error);
     } else {
         progress_label_->setText(
-            QStringLiteral("Exported %1 rows to %2").arg(count_text(job->rows.load()), job->path));
+            tr("Exported %1 rows to %2").arg(count_text(job->rows.load()), job->path));
     }
     emit export_finished(job->error);
 }
@@ -272,29 +270,29 @@ void SessionsWindow::delete_chosen()
     if (!session || exporting())
         return;
     if (session->id == writing_ || journal_session_is_live(store_.path(), session->id)) {
-        prompts_->show_warning(this, QStringLiteral("Delete Session"),
-                               QStringLiteral("This session is still being written; disconnect "
-                                              "first to delete it."));
+        prompts_->show_warning(this, tr("Delete Session"),
+                               tr("This session is still being written; disconnect "
+                                  "first to delete it."));
         return;
     }
     // The oldest lines of a long run are no longer in memory: the journal is where the panes and
     // Save Data find them.
     if (std::find(read_back_.begin(), read_back_.end(), session->id) != read_back_.end()) {
-        prompts_->show_warning(this, QStringLiteral("Delete Session"),
-                               QStringLiteral("The lines of this session are still in use (they "
-                                              "are read from the journal); use Clear Data "
-                                              "first to delete it."));
+        prompts_->show_warning(this, tr("Delete Session"),
+                               tr("The lines of this session are still in use (they "
+                                  "are read from the journal); use Clear Data "
+                                  "first to delete it."));
         return;
     }
     const QString text =
-        QStringLiteral("Delete the session of %1 with %2 measurements and %3 console lines?\n\n"
-                       "This cannot be undone.")
+        tr("Delete the session of %1 with %2 measurements and %3 console lines?\n\n"
+           "This cannot be undone.")
             .arg(time_text(session->started_ms), count_text(session->measurement_count),
                  count_text(session->console_count));
-    if (!prompts_->ask_yes_no(this, QStringLiteral("Delete Session"), text))
+    if (!prompts_->ask_yes_no(this, tr("Delete Session"), text))
         return;
     if (!store_.delete_session(session->id))
-        prompts_->show_error(this, QStringLiteral("Error"),
-                             QStringLiteral("Could not delete the session:\n") + store_.error());
+        prompts_->show_error(this, tr("Error"),
+                             tr("Could not delete the session:\n") + store_.error());
     refresh();
 }

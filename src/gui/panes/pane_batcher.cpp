@@ -75,8 +75,8 @@ void PaneBatcher::flush()
             if (held_)
                 show_status_(held_->message, held_->style);
             else
-                show_status_(QStringLiteral("Receiving data... Last: ") + deferred.value +
-                                 QLatin1Char(' ') + deferred.unit,
+                show_status_(tr("Receiving data... Last: ") + deferred.value + QLatin1Char(' ') +
+                                 deferred.unit,
                              QStringLiteral("success"));
         }
     }

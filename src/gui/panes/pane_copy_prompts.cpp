@@ -5,15 +5,14 @@
 
 bool PaneCopyPrompts::confirm_copy(QWidget *pane, qsizetype lines)
 {
-    const QString text = QStringLiteral("Copy %1 lines to the clipboard?\n\nThis may take a while.")
+    const QString text = tr("Copy %1 lines to the clipboard?\n\nThis may take a while.")
                              .arg(QLocale().toString(lines));
-    return prompts_->ask_yes_no(pane->window(), QStringLiteral("Copy"), text);
+    return prompts_->ask_yes_no(pane->window(), tr("Copy"), text);
 }
 
 std::unique_ptr<ProgressReport> PaneCopyPrompts::show_copy_progress(QWidget *pane, qsizetype lines)
 {
     return prompts_->show_progress(
-        pane->window(), QStringLiteral("Copy"),
-        QStringLiteral("Copying %1 lines to the clipboard...").arg(QLocale().toString(lines)),
-        lines);
+        pane->window(), tr("Copy"),
+        tr("Copying %1 lines to the clipboard...").arg(QLocale().toString(lines)), lines);
 }
