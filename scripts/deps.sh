@@ -16,7 +16,10 @@ install_missing() {
 # Qt Charts' CMake files need the OpenGL development files, which its package does not pull in.
 BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libsqlite3-dev libgl-dev fonts-dejavu-core qt6-charts-dev libqt6opengl6-dev libgmp-dev
   libmosquitto-dev qtkeychain-qt6-dev)
-# The publishing tests start a real MQTT broker and make their own certificates.
-TEST_PACKAGES=(mosquitto openssl)
+# The publishing tests start a real MQTT broker and make their own certificates. The fonts are
+# those a desktop has (CJK fallback, Noto, Liberation, colour emoji): the suite must pass with
+# them, since they change which font draws what.
+TEST_PACKAGES=(mosquitto openssl fonts-droid-fallback fonts-noto-core fonts-noto-cjk
+  fonts-liberation2 fonts-noto-color-emoji)
 # Making and checking the Debian package (scripts/package) and the installed files (scripts/test).
 PACKAGE_PACKAGES=(dpkg-dev file lintian man-db desktop-file-utils appstream)

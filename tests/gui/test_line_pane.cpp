@@ -131,7 +131,9 @@ private slots:
             long_line += u"w%1 "_s.arg(i);
         pane->appendText(long_line + u'\n');
         pane->appendText(u"last\n"_s);
-        QCoreApplication::processEvents();
+        // The long line is laid out over turns of the event loop. Once it is, the end lies inside
+        // it, and the scroll bar, which counts whole lines, has line 1's start and the end.
+        QTRY_COMPARE(pane->verticalScrollBar()->maximum(), 2);
 
         pane->verticalScrollBar()->setValue(1); // the long line is also the one the end shows
         QCOMPARE(pane->hitTest(QPoint(6, 6)).line, 1);
@@ -308,9 +310,11 @@ private slots:
             shown->pane->appendText(text);
             shown->pane->scrollToEnd();
         }
-        QCoreApplication::processEvents();
+        // Each paint lays out lines only within a budget of time: a line left over shows on a
+        // later turn of the event loop, so the panes are compared once they have drawn it.
+        QTRY_COMPARE(plain.pane->viewport()->grab().toImage(),
+                     wrapped.pane->viewport()->grab().toImage());
         const QImage drawn = plain.pane->viewport()->grab().toImage();
-        QCOMPARE(drawn, wrapped.pane->viewport()->grab().toImage());
         // Not two blank panes either: some text is drawn over the background of the margin.
         QImage blank(drawn.size(), drawn.format());
         blank.fill(drawn.pixel(0, 0));
@@ -465,7 +469,7 @@ private slots:
                     pane->appendText(u"line %1\n"_s.arg(l));
                 pane->scrollToEnd();
             }
-            QTRY_COMPARE_WITH_TIMEOUT(bar->isVisible(), shown_after[i], 2000);
+            QTRY_COMPARE(bar->isVisible(), shown_after[i]);
             QCOMPARE(pane->isAtEnd(), true);
             QCOMPARE(bar->value(), bar->maximum());
             const int room = shown_after[i] ? bar->width() : 0;
