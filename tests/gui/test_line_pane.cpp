@@ -158,6 +158,27 @@ private slots:
         QCOMPARE(pane->firstVisibleLine(), 0);
     }
 
+    // A line left for a later turn, because the turn's time for layouts went on a longer line,
+    // takes the rows its text needs and no more once it is laid out.
+    void line_laid_out_a_turn_late_keeps_its_rows()
+    {
+        ShownPane shown(true, {400, 300});
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        for (int i = 0; i < 5; ++i)
+            pane->appendText(u"line %1\n"_s.arg(i));
+        pane->appendText(QString(2'000'000, u'x') + u'\n');
+        // Following the end spends the turn on the long line; the first page, shown then, finds
+        // no time left for its lines.
+        pane->scrollToEnd();
+        pane->showLine(0);
+        QVERIFY(!pane->viewport()->grab().isNull());
+        const int height = pane->fontMetrics().lineSpacing();
+        for (qsizetype l = 1; l < 5; ++l)
+            QCOMPARE(pane->characterRect({l, 0}).top(),
+                     pane->characterRect({l - 1, 0}).top() + height);
+    }
+
     // Without wrapping every line is one row however long; the end shows the last lines.
     // A line far longer than the pane wraps where the text, laid out whole, would wrap: the
     // same rows, the same columns under the pointer.
