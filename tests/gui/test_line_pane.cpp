@@ -27,6 +27,13 @@ struct ShownPane
     }
     bool exposed() { return QTest::qWaitForWindowExposed(&window); }
     QPoint centre_of(LinePane::Position at) const { return pane->characterRect(at).center(); }
+    // Inside the character's left half, which places the cursor before it however narrow the
+    // font draws it.
+    QPoint before(LinePane::Position at) const
+    {
+        const QRect box = pane->characterRect(at);
+        return {box.left() + box.width() / 4, box.center().y()};
+    }
 };
 
 QString lines_of(const LinePane &pane)
@@ -201,6 +208,9 @@ private slots:
         ShownPane shown(true, {400, 4000});
         QVERIFY(shown.exposed());
         LinePane &pane = *shown.pane;
+        // A font the build always has: some draw the control characters without any width,
+        // which leaves nothing to wrap.
+        pane.setFont(QFont(u"DejaVu Sans"_s));
         pane.appendText(text);
         QCoreApplication::processEvents();
 
@@ -370,12 +380,11 @@ private slots:
         pane->appendText(u"alpha beta\ngamma delta\nepsilon\n"_s);
         QCoreApplication::processEvents();
         QWidget *view = pane->viewport();
-        QTest::mousePress(view, Qt::LeftButton, {}, shown.centre_of({0, 6}) - QPoint(3, 0));
-        QTest::mouseMove(view, shown.centre_of({1, 5}) - QPoint(3, 0));
-        QTest::mouseRelease(view, Qt::LeftButton, {}, shown.centre_of({1, 5}) - QPoint(3, 0));
+        QTest::mousePress(view, Qt::LeftButton, {}, shown.before({0, 6}));
+        QTest::mouseMove(view, shown.before({1, 5}));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, shown.before({1, 5}));
         QCOMPARE(pane->selectedText(), u"beta\ngamma"_s);
-        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier,
-                          shown.centre_of({2, 3}) - QPoint(3, 0));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, shown.before({2, 3}));
         QCOMPARE(pane->selectedText(), u"beta\ngamma delta\neps"_s);
         pane->setFocus();
         QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
@@ -397,7 +406,7 @@ private slots:
             pane->appendText(u"line %1\n"_s.arg(i));
         QCoreApplication::processEvents();
         QWidget *view = pane->viewport();
-        QTest::mousePress(view, Qt::LeftButton, {}, shown.centre_of({0, 0}) - QPoint(3, 0));
+        QTest::mousePress(view, Qt::LeftButton, {}, shown.before({0, 0}));
         QTest::mouseMove(view, QPoint(20, view->height() + 10));
         const int rows = (view->height() - 4) / pane->fontMetrics().lineSpacing();
         QTRY_VERIFY(pane->firstVisibleLine() >= 5);
