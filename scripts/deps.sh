@@ -17,7 +17,10 @@ install_missing() {
 # qt6-tools-dev has the CMake files for Qt's translation tools, qt6-l10n-tools lupdate and lrelease.
 BUILD_PACKAGES=(cmake g++ make ccache qt6-base-dev qt6-serialport-dev qt6-tools-dev qt6-l10n-tools libqt6sql6-sqlite libsqlite3-dev libgl-dev fonts-dejavu-core qt6-charts-dev libqt6opengl6-dev libgmp-dev
   libmosquitto-dev qtkeychain-qt6-dev)
-# The publishing tests start a real MQTT broker and make their own certificates.
-TEST_PACKAGES=(mosquitto openssl)
+# The publishing tests start a real MQTT broker and make their own certificates. The fonts are
+# those a desktop has (CJK fallback, Noto, Liberation, colour emoji): the suite must pass with
+# them, since they change which font draws what.
+TEST_PACKAGES=(mosquitto openssl fonts-droid-fallback fonts-noto-core fonts-noto-cjk
+  fonts-liberation2 fonts-noto-color-emoji)
 # Making and checking the Debian package (scripts/package) and the installed files (scripts/test).
 PACKAGE_PACKAGES=(dpkg-dev file lintian man-db desktop-file-utils appstream)

@@ -71,6 +71,8 @@ private slots:
             menus << without_marks(action->text());
             QMap<int, QString> items;
             for (QAction *item : action->menu()->actions()) {
+                if (item->isSeparator())
+                    continue;
                 const QKeySequence keys = QKeySequence::mnemonic(item->text());
                 QVERIFY2(!keys.isEmpty(), qPrintable(item->text()));
                 QVERIFY2(!items.contains(keys[0].toCombined()), qPrintable(item->text()));

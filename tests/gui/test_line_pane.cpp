@@ -27,6 +27,13 @@ struct ShownPane
     }
     bool exposed() { return QTest::qWaitForWindowExposed(&window); }
     QPoint centre_of(LinePane::Position at) const { return pane->characterRect(at).center(); }
+    // Inside the character's left half, which places the cursor before it however narrow the
+    // font draws it.
+    QPoint before(LinePane::Position at) const
+    {
+        const QRect box = pane->characterRect(at);
+        return {box.left() + box.width() / 4, box.center().y()};
+    }
 };
 
 QString lines_of(const LinePane &pane)
@@ -131,7 +138,9 @@ private slots:
             long_line += u"w%1 "_s.arg(i);
         pane->appendText(long_line + u'\n');
         pane->appendText(u"last\n"_s);
-        QCoreApplication::processEvents();
+        // The long line is laid out over turns of the event loop. Once it is, the end lies inside
+        // it, and the scroll bar, which counts whole lines, has line 1's start and the end.
+        QTRY_COMPARE(pane->verticalScrollBar()->maximum(), 2);
 
         pane->verticalScrollBar()->setValue(1); // the long line is also the one the end shows
         QCOMPARE(pane->hitTest(QPoint(6, 6)).line, 1);
@@ -156,6 +165,27 @@ private slots:
         QCOMPARE(pane->firstVisibleLine(), 0);
     }
 
+    // A line left for a later turn, because the turn's time for layouts went on a longer line,
+    // takes the rows its text needs and no more once it is laid out.
+    void line_laid_out_a_turn_late_keeps_its_rows()
+    {
+        ShownPane shown(true, {400, 300});
+        QVERIFY(shown.exposed());
+        LinePane *pane = shown.pane;
+        for (int i = 0; i < 5; ++i)
+            pane->appendText(u"line %1\n"_s.arg(i));
+        pane->appendText(QString(2'000'000, u'x') + u'\n');
+        // Following the end spends the turn on the long line; the first page, shown then, finds
+        // no time left for its lines.
+        pane->scrollToEnd();
+        pane->showLine(0);
+        QVERIFY(!pane->viewport()->grab().isNull());
+        const int height = pane->fontMetrics().lineSpacing();
+        for (qsizetype l = 1; l < 5; ++l)
+            QCOMPARE(pane->characterRect({l, 0}).top(),
+                     pane->characterRect({l - 1, 0}).top() + height);
+    }
+
     // Without wrapping every line is one row however long; the end shows the last lines.
     // A line far longer than the pane wraps where the text, laid out whole, would wrap: the
     // same rows, the same columns under the pointer.
@@ -178,6 +208,9 @@ private slots:
         ShownPane shown(true, {400, 4000});
         QVERIFY(shown.exposed());
         LinePane &pane = *shown.pane;
+        // A font the build always has: some draw the control characters without any width,
+        // which leaves nothing to wrap.
+        pane.setFont(QFont(u"DejaVu Sans"_s));
         pane.appendText(text);
         QCoreApplication::processEvents();
 
@@ -308,9 +341,11 @@ private slots:
             shown->pane->appendText(text);
             shown->pane->scrollToEnd();
         }
-        QCoreApplication::processEvents();
+        // Each paint lays out lines only within a budget of time: a line left over shows on a
+        // later turn of the event loop, so the panes are compared once they have drawn it.
+        QTRY_COMPARE(plain.pane->viewport()->grab().toImage(),
+                     wrapped.pane->viewport()->grab().toImage());
         const QImage drawn = plain.pane->viewport()->grab().toImage();
-        QCOMPARE(drawn, wrapped.pane->viewport()->grab().toImage());
         // Not two blank panes either: some text is drawn over the background of the margin.
         QImage blank(drawn.size(), drawn.format());
         blank.fill(drawn.pixel(0, 0));
@@ -345,12 +380,11 @@ private slots:
         pane->appendText(u"alpha beta\ngamma delta\nepsilon\n"_s);
         QCoreApplication::processEvents();
         QWidget *view = pane->viewport();
-        QTest::mousePress(view, Qt::LeftButton, {}, shown.centre_of({0, 6}) - QPoint(3, 0));
-        QTest::mouseMove(view, shown.centre_of({1, 5}) - QPoint(3, 0));
-        QTest::mouseRelease(view, Qt::LeftButton, {}, shown.centre_of({1, 5}) - QPoint(3, 0));
+        QTest::mousePress(view, Qt::LeftButton, {}, shown.before({0, 6}));
+        QTest::mouseMove(view, shown.before({1, 5}));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, shown.before({1, 5}));
         QCOMPARE(pane->selectedText(), u"beta\ngamma"_s);
-        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier,
-                          shown.centre_of({2, 3}) - QPoint(3, 0));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, shown.before({2, 3}));
         QCOMPARE(pane->selectedText(), u"beta\ngamma delta\neps"_s);
         pane->setFocus();
         QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
@@ -372,7 +406,7 @@ private slots:
             pane->appendText(u"line %1\n"_s.arg(i));
         QCoreApplication::processEvents();
         QWidget *view = pane->viewport();
-        QTest::mousePress(view, Qt::LeftButton, {}, shown.centre_of({0, 0}) - QPoint(3, 0));
+        QTest::mousePress(view, Qt::LeftButton, {}, shown.before({0, 0}));
         QTest::mouseMove(view, QPoint(20, view->height() + 10));
         const int rows = (view->height() - 4) / pane->fontMetrics().lineSpacing();
         QTRY_VERIFY(pane->firstVisibleLine() >= 5);
@@ -465,7 +499,7 @@ private slots:
                     pane->appendText(u"line %1\n"_s.arg(l));
                 pane->scrollToEnd();
             }
-            QTRY_COMPARE_WITH_TIMEOUT(bar->isVisible(), shown_after[i], 2000);
+            QTRY_COMPARE(bar->isVisible(), shown_after[i]);
             QCOMPARE(pane->isAtEnd(), true);
             QCOMPARE(bar->value(), bar->maximum());
             const int room = shown_after[i] ? bar->width() : 0;

@@ -198,7 +198,7 @@ private slots:
     {
         PtyRig rig;
         auto &a = rig.app();
-        QTest::qWait(150); // let the start-up scan pass
+        QTRY_COMPARE(rig.ports->list_calls(), 2); // the rig's own scan, then the start-up one
         const int scans = rig.ports->list_calls();
         AppTestAccess::data_cache(a).push_back(
             {QStringLiteral("2025-08-15 10:00:00.000"), QStringLiteral("5"), QStringLiteral("kg")});

@@ -425,10 +425,12 @@ private slots:
         MqttPublisher publisher;
         const auto link = logger.attach(publisher);
         QCOMPARE(publisher.start(dir.path(), options), std::nullopt);
-        logger.write(0, 20);
+        // Its thread marks where publishing begins before it first connects; readings committed
+        // before that mark are not its to send, so they are written once the refusal is known.
         QTRY_VERIFY(publisher.status().error_count > 0);
         QVERIFY2(publisher.status().error.contains(QStringLiteral("not authorised")),
                  qPrintable(publisher.status().error));
+        logger.write(0, 20);
         QTRY_COMPARE(publisher.status().queued, 20);
         QTest::qWait(500);
         // It keeps trying (waiting or connecting again), never gets through.

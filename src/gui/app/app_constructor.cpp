@@ -7,9 +7,11 @@
 #include "gui/panes/pane_batcher.h"
 #include "gui/widgets/choice_box.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -90,6 +92,8 @@ bool SerialDataLoggerApp::eventFilter(QObject *watched, QEvent *event)
         on_closing();
         return true;
     }
+    if (watched == ui_.save_button && event->type() == QEvent::EnabledChange && save_data_action_)
+        save_data_action_->setEnabled(ui_.save_button->isEnabled());
     return QObject::eventFilter(watched, event);
 }
 

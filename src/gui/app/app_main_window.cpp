@@ -7,6 +7,7 @@
 #include "gui/widgets/choice_box.h"
 #include "gui/widgets/toggle_switch.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -41,6 +42,9 @@ void SerialDataLoggerApp::create_widgets()
     connect(ui_.browse_button, &QPushButton::clicked, this,
             &SerialDataLoggerApp::select_output_file);
     connect(ui_.save_button, &QPushButton::clicked, this, &SerialDataLoggerApp::save_data_to_file);
+    // The File menu's Save Data is enabled exactly when the button is, whoever changes it.
+    save_data_action_->setEnabled(ui_.save_button->isEnabled());
+    ui_.save_button->installEventFilter(this);
     // Bound once both tabs exist: the first addTab's implicit selection needs no handling.
     connect(ui_.notebook, &QTabWidget::currentChanged, this, &SerialDataLoggerApp::_on_tab_change);
 }

@@ -3,10 +3,13 @@
 #include "gui/app/app_startup.h"
 #include "gui/widgets/window_geometry.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QUrl>
 
 void SerialDataLoggerApp::create_menu()
@@ -18,6 +21,18 @@ void SerialDataLoggerApp::create_menu()
     QMenu *file_menu = menu_bar->addMenu(tr("&File"));
     file_menu->setTearOffEnabled(false);
     file_menu->addAction(tr("&Sessions..."), this, &SerialDataLoggerApp::show_sessions);
+    // The button's own click, so the item does exactly what the button does; the button does
+    // not exist yet, and create_widgets() makes the item follow its enabled state.
+    save_data_action_ = file_menu->addAction(tr("Save &Data"), this, [this] {
+        if (ui_.save_button)
+            ui_.save_button->click();
+    });
+    save_data_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save_data_action_->setEnabled(false);
+    file_menu->addSeparator();
+    // A close request like the window's own, so the unsaved-data question is asked alike.
+    QAction *quit = file_menu->addAction(tr("&Quit"), root_, &QWidget::close);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *view_menu = menu_bar->addMenu(tr("&View"));
     view_menu->setTearOffEnabled(false);
@@ -27,7 +42,9 @@ void SerialDataLoggerApp::create_menu()
 
     QMenu *help_menu = menu_bar->addMenu(tr("&Help"));
     help_menu->setTearOffEnabled(false);
-    help_menu->addAction(tr("&Instructions"), this, &SerialDataLoggerApp::show_instructions);
+    QAction *instructions =
+        help_menu->addAction(tr("&Instructions"), this, &SerialDataLoggerApp::show_instructions);
+    instructions->setShortcut(QKeySequence(Qt::Key_F1));
     help_menu->addAction(tr("&Contact Information"), this, &SerialDataLoggerApp::show_contact_info);
 
     QMenu *about_menu = menu_bar->addMenu(tr("&About"));

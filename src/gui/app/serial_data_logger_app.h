@@ -181,6 +181,7 @@ private:
     QString preferences_file_;
     Preferences preferences_;
     QPointer<QAction> reconnect_action_;
+    QPointer<QAction> save_data_action_;
     LocalDateTime connection_lost_at_;
     std::unique_ptr<AppJournal> journal_;
     // Declared after the journal: the publisher stops before the journal's writer goes.

@@ -542,6 +542,9 @@ void LinePane::extendLayout(LineLayout &laid, const QString &text) const
         layout_turn_open_ = true;
         QTimer::singleShot(0, this, [this] { const_cast<LinePane *>(this)->finishLayouts(); });
     }
+    // The one row a line counts while none of it is laid out is not one of its rows.
+    if (laid.pieces.empty())
+        laid.rows = 0;
     QElapsedTimer spent;
     spent.start();
     while (!laid.complete &&

@@ -1,7 +1,9 @@
 #include "gui/widgets/choice_box.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QStyleOptionComboBox>
 
@@ -166,6 +168,20 @@ QString ChoiceBox::shown_text() const
     if (!isEditable() && currentIndex() < 0)
         return off_list_text_;
     return currentText();
+}
+
+void ChoiceBox::showPopup()
+{
+    // The list's frame keeps the top and bottom margin the style gave when it was made, which a
+    // style sheet takes from the box's padding; the popup's height counts the margin of now. The
+    // theme pads a focused box less (its border is wider), so a list opened by the click that
+    // focuses the box came out short, its last item under a scroll arrow. A style change makes
+    // the frame take the margin of now.
+    if (QWidget *frame = view()->parentWidget()) {
+        QEvent change(QEvent::StyleChange);
+        QCoreApplication::sendEvent(frame, &change);
+    }
+    QComboBox::showPopup();
 }
 
 void ChoiceBox::initStyleOption(QStyleOptionComboBox *option) const

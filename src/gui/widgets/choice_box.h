@@ -27,6 +27,8 @@ public:
     void show_text(const QString &text);
     QString shown_text() const;
 
+    void showPopup() override;
+
 protected:
     void initStyleOption(QStyleOptionComboBox *option) const override;
 
