@@ -369,7 +369,7 @@
 <context>
     <name>LinePane</name>
     <message>
-        <location filename="../../src/gui/panes/line_pane.cpp" line="+1174"/>
+        <location filename="../../src/gui/panes/line_pane.cpp" line="+1068"/>
         <source>&amp;Copy</source>
         <translation type="unfinished"></translation>
     </message>
@@ -498,7 +498,7 @@
 <context>
     <name>MqttConnection</name>
     <message>
-        <location filename="../../src/core/publish/mqtt_connection.cpp" line="+44"/>
+        <location filename="../../src/core/publish/mqtt_connection.cpp" line="+49"/>
         <source>the broker does not accept this MQTT protocol version</source>
         <translation type="unfinished"></translation>
     </message>
@@ -523,7 +523,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+28"/>
         <source>could not create an MQTT client</source>
         <translation type="unfinished"></translation>
     </message>
@@ -538,17 +538,22 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+34"/>
+        <source>could not start connecting: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <source>no answer from %1:%2 within %3 s</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+93"/>
         <source>the broker refused the connection: %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+48"/>
         <source>the TLS connection failed: %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -558,7 +563,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+13"/>
         <source>the host name %1 could not be looked up</source>
         <translation type="unfinished"></translation>
     </message>
@@ -659,7 +664,7 @@
 <context>
     <name>MqttPublisher</name>
     <message>
-        <location filename="../../src/core/publish/mqtt_publisher.cpp" line="+110"/>
+        <location filename="../../src/core/publish/mqtt_publisher.cpp" line="+112"/>
         <location line="+11"/>
         <source>the journal cannot be read: %1</source>
         <translation type="unfinished"></translation>
@@ -670,7 +675,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+236"/>
+        <location line="+241"/>
         <source>publishing is running already</source>
         <translation type="unfinished"></translation>
     </message>
@@ -933,7 +938,7 @@ System Error: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../src/gui/app/app_constructor.cpp" line="+32"/>
+        <location filename="../../src/gui/app/app_constructor.cpp" line="+34"/>
         <source>Doduzud EV232 Erid Irider</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1035,7 +1040,7 @@ Restore them?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../src/gui/app/app_main_window.cpp" line="+96"/>
+        <location filename="../../src/gui/app/app_main_window.cpp" line="+100"/>
         <source>Status: </source>
         <translation type="unfinished"></translation>
     </message>
@@ -1045,7 +1050,7 @@ Restore them?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../src/gui/app/app_menu.cpp" line="+18"/>
+        <location filename="../../src/gui/app/app_menu.cpp" line="+21"/>
         <source>&amp;File</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1055,7 +1060,17 @@ Restore them?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
+        <source>Save &amp;Data</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&amp;Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>&amp;View</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1070,12 +1085,12 @@ Restore them?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>&amp;Instructions</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>&amp;Contact Information</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1136,7 +1151,7 @@ Restore them?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../src/gui/app/app_publishing.cpp" line="+51"/>
+        <location filename="../../src/gui/app/app_publishing.cpp" line="+64"/>
         <source>Publishing</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1148,7 +1163,7 @@ Password for %1 at %2:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+73"/>
         <source>MQTT: connected, %1 sent</source>
         <translation type="unfinished"></translation>
     </message>
