@@ -1,17 +1,25 @@
 #include "support/journal_fixture.h"
 
+#include "core/journal/journal_live_lock.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 DAY_MS = 24LL * 3600 * 1000;
+// Run with this and a path, the test program holds a session's lock there as a writer does,
+// says "held", and waits to be killed: a live holder in another process.
+constexpr char HOLD_LOCK_ARGUMENT[] = "--hold-session-lock";
 
 JournalSessionStart start_now()
 {
@@ -234,6 +242,130 @@ private slots:
         QVERIFY(back && *back == numbered_batch(10, 10));
     }
 
+    void removing_a_large_session_gives_its_space_back_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("deleted from the Sessions window") << "delete";
+        QTest::newRow("removed by age") << "age";
+        QTest::newRow("removed by size") << "size";
+    }
+    // The large session comes first, so that what stays lies at the end of the file and must be
+    // moved down for the file to shrink.
+    void removing_a_large_session_gives_its_space_back()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("journal.sqlite3"));
+        qint64 large = 0, small = 0;
+        {
+            WriterUnderTest w(dir.path());
+            QVERIFY(!w.open_error);
+            w.writer.begin_session(start_now());
+            for (int n = 0; n < 150'000; n += 10'000)
+                w.writer.append(numbered_batch(n, 10'000));
+            w.writer.mark_saved(JournalSaved::Log);
+            w.writer.end_session(true);
+            w.writer.begin_session(start_now());
+            w.writer.append(numbered_batch(0, 500));
+            w.writer.end_session(true);
+            large = w.session(0);
+            small = w.session(1);
+            w.writer.shut_down();
+            QVERIFY(w.failed.isEmpty());
+        }
+        const qint64 filled = QFileInfo(path).size();
+        QVERIFY2(filled > 4 * 1024 * 1024, qPrintable(QString::number(filled)));
+        const auto store = open_store(dir.path());
+        QVERIFY(store);
+        if (how == u"delete") {
+            QVERIFY2(store->delete_session(large), qPrintable(store->error()));
+        } else {
+            if (how == u"age")
+                age_session(*store, large, 40);
+            const qint64 limit = how == u"size" ? store->session(small)->bytes * 2 : qint64(1) << 40;
+            const JournalRetentionReport report =
+                store->apply_retention({30, limit}, QDateTime::currentMSecsSinceEpoch());
+            QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+            QCOMPARE(report.removed_by_age + report.removed_by_size, 1);
+        }
+        QVERIFY(!store->session(large));
+
+        QSqlQuery q(store->database());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA freelist_count")) && q.next());
+        QCOMPARE(q.value(0).toLongLong(), 0);
+        QVERIFY(q.exec(QStringLiteral("PRAGMA page_count")) && q.next());
+        const qint64 pages = q.value(0).toLongLong();
+        QVERIFY(q.exec(QStringLiteral("PRAGMA page_size")) && q.next());
+        const qint64 used = pages * q.value(0).toLongLong();
+        // What stays is a small session and the schema: a few dozen pages, and the file on disk
+        // is cut down to them, not only marked free inside.
+        QVERIFY2(used < 256 * 1024, qPrintable(QString::number(used)));
+        QCOMPARE(QFileInfo(path).size(), used);
+        const auto back = read_session(*store, small);
+        QVERIFY(back && *back == numbered_batch(0, 500));
+    }
+
+    void a_lock_file_no_live_process_holds_leaves_the_session_over_data()
+    {
+        QTest::addColumn<QString>("left_by");
+        QTest::newRow("an empty file, as a crash before its pid was written leaves it")
+            << "empty";
+        QTest::newRow("the file of a holder that was killed") << "killed";
+    }
+    // An unclean session 40 days old with a lock file beside it: while another process holds
+    // the lock the session is running (not offered, kept by retention); once no live process
+    // holds it, it is offered for recovery and retention removes it.
+    void a_lock_file_no_live_process_holds_leaves_the_session_over()
+    {
+        QFETCH(QString, left_by);
+        QTemporaryDir dir;
+        qint64 id = 0;
+        {
+            WriterUnderTest w(dir.path());
+            QVERIFY(!w.open_error);
+            w.writer.begin_session(start_now());
+            w.writer.append(numbered_batch(0, 10));
+            w.writer.end_session(false);
+            id = w.session(0);
+            w.writer.shut_down();
+        }
+        const auto store = open_store(dir.path());
+        QVERIFY(store);
+        age_session(*store, id, 40);
+        const QString lock_path = journal_session_lock_path(store->path(), id);
+        QVERIFY(!QFileInfo::exists(lock_path));
+        if (left_by == u"empty") {
+            QFile f(lock_path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QProcess holder;
+            holder.start(QCoreApplication::applicationFilePath(),
+                         {QString::fromLatin1(HOLD_LOCK_ARGUMENT), lock_path});
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += holder.readAllStandardOutput()).contains("held") ||
+                                         holder.state() == QProcess::NotRunning,
+                                     30000);
+            QCOMPARE(holder.state(), QProcess::Running);
+            QVERIFY(journal_session_is_live(store->path(), id));
+            QVERIFY(!store->last_unclean_session());
+            const JournalRetentionReport kept =
+                store->apply_retention({30, qint64(1) << 40}, QDateTime::currentMSecsSinceEpoch());
+            QCOMPARE(kept.removed_by_age, 0);
+            holder.kill();
+            QVERIFY(holder.waitForFinished());
+        }
+        QVERIFY(QFileInfo::exists(lock_path));
+        QVERIFY(!journal_session_is_live(store->path(), id));
+        const std::optional<JournalSessionInfo> offered = store->last_unclean_session();
+        QVERIFY(offered);
+        QCOMPARE(offered->id, id);
+        const JournalRetentionReport report =
+            store->apply_retention({30, qint64(1) << 40}, QDateTime::currentMSecsSinceEpoch());
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        QCOMPARE(report.removed_by_age, 1);
+        QVERIFY(!store->session(id));
+    }
+
     void a_damaged_file_is_moved_aside_and_a_fresh_one_started_data()
     {
         QTest::addColumn<QString>("damage");
@@ -397,5 +529,21 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJournalStore)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], HOLD_LOCK_ARGUMENT) == 0) {
+        QCoreApplication app(argc, argv);
+        QLockFile lock(QString::fromLocal8Bit(argv[2]));
+        if (!lock.tryLock(0))
+            return 1;
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+    QCoreApplication app(argc, argv);
+    TestJournalStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_journal_store.moc"

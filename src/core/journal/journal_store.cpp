@@ -2,11 +2,15 @@
 
 #include "core/journal/journal_block.h"
 #include "core/journal/journal_live_lock.h"
+#include "core/journal/journal_sqlite.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <utility>
@@ -345,6 +349,56 @@ bool JournalStore::remove(const JournalSessionInfo &session)
     return true;
 }
 
+namespace {
+
+// The first column of the first row of a one-value pragma; -1 on an error.
+qint64 pragma_value(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return -1;
+    }
+    const qint64 value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0)
+                                                               : -1;
+    sqlite3_finalize(statement);
+    return value;
+}
+
+} // namespace
+
+void JournalStore::give_space_back()
+{
+    // Each step is a transaction of its own: the writer thread's commit (another connection)
+    // waits for one step, not for the whole file. A step of 256 pages moves at most 1 MiB.
+    constexpr const char *STEP = "PRAGMA incremental_vacuum(256)";
+    // Back-to-back steps could starve the writer, whose busy handler sleeps up to 100 ms between
+    // tries: after a while of work, a pause longer than that lets a waiting commit in.
+    constexpr qint64 WORK_BEFORE_PAUSE_MS = 250;
+    constexpr unsigned long PAUSE_MS = 110;
+    sqlite3 *db = journal_sqlite_handle(database());
+    if (!db)
+        return;
+    QElapsedTimer working;
+    working.start();
+    for (qint64 free_pages = pragma_value(db, "PRAGMA freelist_count"); free_pages > 0;) {
+        // sqlite3_exec steps the pragma to its end; a single step frees a single page.
+        if (sqlite3_exec(db, STEP, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return;
+        const qint64 left = pragma_value(db, "PRAGMA freelist_count");
+        if (left < 0 || left >= free_pages)
+            return;
+        free_pages = left;
+        if (free_pages > 0 && working.elapsed() >= WORK_BEFORE_PAUSE_MS) {
+            QThread::msleep(PAUSE_MS);
+            working.restart();
+        }
+    }
+    // In WAL mode the file is cut short only when a checkpoint copies the last step back; a
+    // passive one waits for nobody and leaves what a reader still needs to the next one.
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 bool JournalStore::delete_session(qint64 id)
 {
     const std::optional<JournalSessionInfo> s = session(id);
@@ -355,7 +409,7 @@ bool JournalStore::delete_session(qint64 id)
     }
     if (!remove(*s))
         return false;
-    QSqlQuery(database()).exec(QStringLiteral("PRAGMA incremental_vacuum"));
+    give_space_back();
     return true;
 }
 
@@ -394,7 +448,7 @@ JournalRetentionReport JournalStore::apply_retention(const JournalRetention &lim
         ++(too_old ? report.removed_by_age : report.removed_by_size);
     }
     if (report.removed_by_age + report.removed_by_size > 0)
-        QSqlQuery(database()).exec(QStringLiteral("PRAGMA incremental_vacuum"));
+        give_space_back();
     return report;
 }
 

@@ -137,6 +137,8 @@ private:
         : connection_(std::move(connection))
     {}
     bool remove(const JournalSessionInfo &session);
+    // Returns the pages freed by removals to the file system, in short steps.
+    void give_space_back();
 
     std::unique_ptr<JournalConnection> connection_;
     mutable QString error_;

@@ -195,9 +195,7 @@ bool JournalWorker::apply(journal_command::Begin &command)
         return false;
     session_ = query.lastInsertId().toLongLong();
     ended_session_ = 0;
-    live_lock_ =
-        std::make_unique<QLockFile>(journal_session_lock_path(connection_->path(), session_));
-    live_lock_->tryLock(0);
+    live_lock_ = std::make_unique<JournalSessionLock>(connection_->path(), session_);
     console_count_ = measurement_count_ = bytes_ = 0;
     // The row must be visible to other readers (and survive a crash) before any line of it.
     if (!commit())

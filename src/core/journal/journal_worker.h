@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/journal/journal_block.h"
+#include "core/journal/journal_live_lock.h"
 #include "core/journal/journal_database.h"
 #include "core/journal/journal_sqlite.h"
 #include "core/journal/journal_writer.h"
 
 #include <QElapsedTimer>
-#include <QLockFile>
 #include <QSqlQuery>
 
 #include <chrono>
@@ -78,5 +78,5 @@ private:
     qint64 measurement_count_ = 0;
     qint64 bytes_ = 0;
     // Held while the session is written, so another instance does not offer it for recovery.
-    std::unique_ptr<QLockFile> live_lock_;
+    std::unique_ptr<JournalSessionLock> live_lock_;
 };
