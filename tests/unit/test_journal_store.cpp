@@ -282,7 +282,8 @@ private slots:
         } else {
             if (how == u"age")
                 age_session(*store, large, 40);
-            const qint64 limit = how == u"size" ? store->session(small)->bytes * 2 : qint64(1) << 40;
+            const qint64 limit =
+                how == u"size" ? store->session(small)->bytes * 2 : qint64(1) << 40;
             const JournalRetentionReport report =
                 store->apply_retention({30, limit}, QDateTime::currentMSecsSinceEpoch());
             QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
@@ -308,8 +309,7 @@ private slots:
     void a_lock_file_no_live_process_holds_leaves_the_session_over_data()
     {
         QTest::addColumn<QString>("left_by");
-        QTest::newRow("an empty file, as a crash before its pid was written leaves it")
-            << "empty";
+        QTest::newRow("an empty file, as a crash before its pid was written leaves it") << "empty";
         QTest::newRow("the file of a holder that was killed") << "killed";
     }
     // An unclean session 40 days old with a lock file beside it: while another process holds

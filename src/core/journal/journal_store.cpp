@@ -359,8 +359,8 @@ qint64 pragma_value(sqlite3 *db, const char *sql)
         sqlite3_finalize(statement);
         return -1;
     }
-    const qint64 value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0)
-                                                               : -1;
+    const qint64 value =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
     sqlite3_finalize(statement);
     return value;
 }

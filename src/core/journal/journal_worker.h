@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/journal/journal_block.h"
-#include "core/journal/journal_live_lock.h"
 #include "core/journal/journal_database.h"
+#include "core/journal/journal_live_lock.h"
 #include "core/journal/journal_sqlite.h"
 #include "core/journal/journal_writer.h"
 
