@@ -281,25 +281,40 @@ void throughput(MqttFigures &f, const MqttTestBroker &broker, qint64 readings)
     f.ok = f.ok && all;
 }
 
+// The program's path for a live run: the line handler's journal, told of each commit, published
+// to a subscriber on the broker.
+struct LiveRig
+{
+    QTemporaryDir dir;
+    LineHandler handler{JournalWriter::DEFAULT_COMMIT_INTERVAL};
+    Subscriber subscriber;
+    MqttPublisher publisher;
+
+    // False when any part could not start or the publisher did not connect.
+    bool start(int port)
+    {
+        if (!handler.open(dir.path()))
+            return false;
+        QObject::connect(&handler.writer, &JournalWriter::committed, &handler.writer,
+                         [this] { publisher.notify_committed(); });
+        return subscriber.start(port, TOPIC) && !publisher.start(dir.path(), options_for(port)) &&
+               wait_until(
+                   [&] { return publisher.status().state == MqttPublisher::State::Connected; },
+                   10000);
+    }
+};
+
 // A pump tick's lines every 100 ms through the journal writer at its usual commit interval.
 void latency(MqttFigures &f, int port, int seconds)
 {
-    QTemporaryDir dir;
-    LineHandler handler(JournalWriter::DEFAULT_COMMIT_INTERVAL);
-    if (!handler.open(dir.path())) {
+    LiveRig rig;
+    if (!rig.start(port)) {
         f.ok = false;
         return;
     }
-    Subscriber subscriber;
-    MqttPublisher publisher;
-    QObject::connect(&handler.writer, &JournalWriter::committed, &handler.writer,
-                     [&publisher] { publisher.notify_committed(); });
-    if (!subscriber.start(port, TOPIC) || publisher.start(dir.path(), options_for(port)) ||
-        !wait_until([&] { return publisher.status().state == MqttPublisher::State::Connected; },
-                    10000)) {
-        f.ok = false;
-        return;
-    }
+    LineHandler &handler = rig.handler;
+    Subscriber &subscriber = rig.subscriber;
+    MqttPublisher &publisher = rig.publisher;
     constexpr int PER_TICK = 300;
     const int ticks = seconds * 10;
     for (int t = 0; t < ticks; ++t) {
@@ -329,22 +344,14 @@ void latency(MqttFigures &f, int port, int seconds)
 // commits, as in the program: from the hand-over until the subscriber holds the last of them.
 void burst(MqttFigures &f, int port, qint64 readings)
 {
-    QTemporaryDir dir;
-    LineHandler handler(JournalWriter::DEFAULT_COMMIT_INTERVAL);
-    if (!handler.open(dir.path())) {
+    LiveRig rig;
+    if (!rig.start(port)) {
         f.ok = false;
         return;
     }
-    Subscriber subscriber;
-    MqttPublisher publisher;
-    QObject::connect(&handler.writer, &JournalWriter::committed, &handler.writer,
-                     [&publisher] { publisher.notify_committed(); });
-    if (!subscriber.start(port, TOPIC) || publisher.start(dir.path(), options_for(port)) ||
-        !wait_until([&] { return publisher.status().state == MqttPublisher::State::Connected; },
-                    10000)) {
-        f.ok = false;
-        return;
-    }
+    LineHandler &handler = rig.handler;
+    Subscriber &subscriber = rig.subscriber;
+    MqttPublisher &publisher = rig.publisher;
     const std::vector<QByteArray> lines = values(0, readings);
     QElapsedTimer timer;
     timer.start();
